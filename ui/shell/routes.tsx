@@ -1,0 +1,62 @@
+import { lazy, type ComponentType } from "react";
+import { matchRoutes } from "react-router";
+import { PlaceholderScreen } from "./PlaceholderScreen";
+import type { ProfileTab } from "./stores";
+
+export interface WideRoute {
+  path: string;
+  /** The routed screen, loaded lazily so it stays out of the first bundle. */
+  screen?: ComponentType;
+  /** Go elsewhere instead of showing a screen. */
+  redirect?: string;
+  /** Open the profile panel on this tab, then go home. */
+  panel?: ProfileTab;
+  /** Only for onboarded users; others go to the welcome screen. */
+  onboarded?: boolean;
+}
+
+/** A stand-in naming a screen that is not built yet. */
+function placeholder(name: string): ComponentType {
+  return function Placeholder() {
+    return <PlaceholderScreen name={name} />;
+  };
+}
+
+// The wide layout's route table: one line per screen; the most specific path wins.
+export const wideRoutes: WideRoute[] = [
+  { path: "/", screen: lazy(() => import("../chat/HomeScreen")), onboarded: true },
+  { path: "/account", panel: "profile" },
+  { path: "/settings", panel: "settings" },
+  { path: "/api-keys", panel: "keys" },
+  { path: "/projects", screen: placeholder("Projects") },
+  { path: "/workspace/settings", screen: placeholder("Workspace settings") },
+  { path: "/terminal", screen: placeholder("Terminal") },
+  { path: "/machines", screen: placeholder("Machines") },
+  { path: "/agents", screen: placeholder("Agents") },
+  { path: "/models", screen: placeholder("Models and providers") },
+  { path: "/providers", redirect: "/models" },
+  { path: "/tasks/new", screen: placeholder("New task") },
+  { path: "/flow", screen: placeholder("Flow") },
+  { path: "/runs/:runId", screen: placeholder("Run console") },
+  { path: "/runs/:runId/timeline", screen: placeholder("Run timeline") },
+  { path: "*", redirect: "/" },
+];
+
+export type WideDecision =
+  | { kind: "screen"; route: WideRoute; params: Record<string, string | undefined> }
+  | { kind: "redirect"; to: string }
+  | { kind: "panel"; tab: ProfileTab };
+
+/** What the wide table does with a path, for a user who has or has not finished onboarding. */
+export function resolveWide(path: string, onboarded: boolean, routes: WideRoute[] = wideRoutes): WideDecision {
+  const match = matchRoutes(
+    routes.map((r, i) => ({ path: r.path, id: String(i) })),
+    path,
+  )?.[0];
+  const route = match ? routes[Number(match.route.id)] : undefined;
+  if (!route) return { kind: "redirect", to: "/" };
+  if (route.panel) return { kind: "panel", tab: route.panel };
+  if (route.redirect) return { kind: "redirect", to: route.redirect };
+  if (route.onboarded && !onboarded) return { kind: "redirect", to: "/welcome" };
+  return { kind: "screen", route, params: match?.params ?? {} };
+}
