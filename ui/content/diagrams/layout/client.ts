@@ -1,0 +1,61 @@
+import { runLayout, type LayoutAnswer, type LayoutEngine, type LayoutRequest } from "./layered";
+
+/**
+ * Runs layered layouts in a background worker when the platform allows it, else in the page.
+ * The engine loads on first use; a failed start is retried on the next request.
+ */
+
+type Pending = { resolve: (a: LayoutAnswer) => void; reject: (e: Error) => void };
+
+let worker: Worker | null = null;
+let inPage: Promise<LayoutEngine> | null = null;
+let nextId = 1;
+const pending = new Map<number, Pending>();
+
+function startWorker(): Worker | null {
+  if (typeof Worker === "undefined") return null;
+  try {
+    const w = new Worker(new URL("./layout.worker.ts", import.meta.url), { type: "module" });
+    w.onmessage = (event: MessageEvent<{ id: number; answer?: LayoutAnswer; error?: string }>) => {
+      const p = pending.get(event.data.id);
+      if (!p) return;
+      pending.delete(event.data.id);
+      if (event.data.answer) p.resolve(event.data.answer);
+      else p.reject(new Error(event.data.error ?? "layout failed"));
+    };
+    w.onerror = () => {
+      // The worker could not start or died: fail what waits and start afresh next time.
+      for (const p of pending.values()) p.reject(new Error("layout worker failed"));
+      pending.clear();
+      if (worker === w) worker = null;
+      w.terminate();
+    };
+    return w;
+  } catch {
+    return null;
+  }
+}
+
+function pageEngine(): Promise<LayoutEngine> {
+  inPage ??= import("elkjs/lib/elk.bundled.js").then(
+    (m) => new m.default(),
+    (error: unknown) => {
+      inPage = null;
+      throw error;
+    },
+  );
+  return inPage;
+}
+
+export async function requestLayout(request: LayoutRequest): Promise<LayoutAnswer> {
+  worker ??= startWorker();
+  const w = worker;
+  if (w) {
+    const id = nextId++;
+    return new Promise<LayoutAnswer>((resolve, reject) => {
+      pending.set(id, { resolve, reject });
+      w.postMessage({ id, request });
+    });
+  }
+  return runLayout(await pageEngine(), request);
+}
