@@ -1,7 +1,5 @@
-import type { MouseEvent } from "react";
 import { Link, useLocation } from "react-router";
 import { BackgroundStatus } from "../core/BackgroundStatus";
-import { hostBridge } from "../core/bridge";
 import { AccountMenu } from "./AccountMenu";
 import { inboundTitle } from "./accountInitials";
 import { Icon } from "./Icon";
@@ -15,19 +13,6 @@ const TABS = [
   { label: "Models", to: "/models" },
 ];
 
-/** Presses on the bar's own background move the window; a double-click toggles maximise. */
-function dragHandlers() {
-  const onBackground = (e: MouseEvent<HTMLElement>) => e.target === e.currentTarget;
-  return {
-    onMouseDown: (e: MouseEvent<HTMLElement>) => {
-      if (e.button === 0 && e.detail === 1 && onBackground(e)) hostBridge()?.invoke("start_dragging", {}).catch(() => {});
-    },
-    onDoubleClick: (e: MouseEvent<HTMLElement>) => {
-      if (onBackground(e)) hostBridge()?.invoke("internal_toggle_maximize", {}).catch(() => {});
-    },
-  };
-}
-
 interface Props {
   onHandoff: () => void;
   onInbound: () => void;
@@ -38,10 +23,10 @@ interface Props {
 
 export function TopBar({ onHandoff, onInbound, inboundCount, onDrawerToggle, drawerOpen }: Props) {
   const { pathname } = useLocation();
-  const drag = dragHandlers();
   return (
-    <header className="topbar" data-topbar {...drag}>
-      <div className="topbar__row" {...drag}>
+    {/* The host moves the window on presses in a drag region and toggles maximise on a double-click. */}
+    <header className="topbar" data-topbar data-kestrow-drag-region>
+      <div className="topbar__row" data-kestrow-drag-region>
         <div className="topbar__brand">
           <button type="button" className="icon-button topbar__logo" aria-label="Workspaces" aria-expanded={drawerOpen} onClick={onDrawerToggle}>
             <Icon name="logo" />

@@ -2,6 +2,7 @@ import { cacheForWorkspace } from "../core/queryCache";
 import { isInsideHost } from "../core/bridge";
 import { installSessionExpiryWatcher } from "../core/expiryWatcher";
 import { preloadRichText } from "../content/LazyMarkdownRich";
+import { registerDiagramRenderers } from "../content/diagrams/register";
 import { installStaleAssetGuard, reloadOnceForStaleAssets } from "./staleAssets";
 
 /** Everything that happens once, in this order, before the first render. */
@@ -10,6 +11,7 @@ export function boot(): void {
   if (isInsideHost()) document.documentElement.classList.add("in-host");
   installSessionExpiryWatcher();
   installStaleAssetGuard();
+  registerDiagramRenderers();
   // The rich-text renderer is a heavy lazy chunk: start fetching it while the first screen shows.
   preloadRichText().catch((error: unknown) => reloadOnceForStaleAssets(error));
   navigator.serviceWorker
