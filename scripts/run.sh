@@ -26,7 +26,7 @@ echo "Sign-in codes are printed above as they are sent, and listed at ${URL}_dev
 echo
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  # WebKit's sandbox needs user namespaces and the GPU path needs a GPU: neither is a given here.
+  # Composited drawing wants a GPU, which is not a given here.
   NO_AT_BRIDGE=1 \
     WEBKIT_DISABLE_COMPOSITING_MODE="${WEBKIT_DISABLE_COMPOSITING_MODE:-1}" \
     "$HOST" --url "$URL" || echo "run: the desktop window closed with an error; the service keeps serving at ${URL}" >&2

@@ -8,6 +8,8 @@ import type { ReactNode } from "react";
 export interface DiagramReady {
   /** True when a dedicated renderer (ERD, sequence, flowchart) drew it: it has its own header. */
   dedicated: boolean;
+  /** Opens the full-window viewer; given once there is something to show in it. */
+  open?: () => void;
 }
 
 export interface FenceHandoff {
