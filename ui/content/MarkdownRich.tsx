@@ -1,0 +1,140 @@
+/**
+ * The rich-text view for model-written Markdown. This module and everything it pulls in
+ * (parser, sanitiser, highlighter grammars, TeX typesetter and its style sheet) is a lazy
+ * chunk: import it through `./index` (`LazyMarkdownRich`, `preloadRichText`), never directly.
+ *
+ * Drawing a growing text (the typed-out reveal): pass each revealed prefix as `text`. The text
+ * is prepared (payload removal, math normalisation, table repair; linear string passes), cut
+ * into top-level blocks, and every block is parsed once and cached by its text. A tick
+ * therefore parses only the block still growing; finished blocks reuse the same React
+ * elements, so React skips them too. Keep the same `MarkdownRich` mounted for the whole reveal
+ * so that the state of fences (folds, diagrams) carries over from tick to tick.
+ */
+import "katex/dist/katex.min.css";
+import "./markdown-rich.css";
+import { toJsxRuntime, type Components } from "hast-util-to-jsx-runtime";
+import { memo, useEffect, useMemo, useReducer, type ComponentProps, type ReactNode } from "react";
+import { Fragment, jsx, jsxs } from "react/jsx-runtime";
+import { createBlockCache, prepareText, splitBlocks } from "./blocks";
+import { CodeFence, FormulaBlock } from "./CodeFence";
+import { markdownTree } from "./pipeline";
+import { RenderFailure } from "./RenderFailure";
+import { ImageChip, RichLink, ScrollTable } from "./RichElements";
+
+type DataProps = Record<`data-${string}`, string | undefined>;
+
+function Pre(props: ComponentProps<"pre"> & DataProps) {
+  const { children, ...rest } = props;
+  if (rest["data-fence"] === undefined) return <pre {...rest}>{children}</pre>;
+  return (
+    <CodeFence language={rest["data-lang"] ?? ""} source={rest["data-source"] ?? ""}>
+      {children}
+    </CodeFence>
+  );
+}
+
+function Div(props: ComponentProps<"div"> & DataProps) {
+  const { children, ...rest } = props;
+  const tex = rest["data-formula"];
+  if (tex === undefined) return <div {...rest}>{children}</div>;
+  return <FormulaBlock tex={tex}>{children}</FormulaBlock>;
+}
+
+const components = {
+  a: RichLink,
+  img: ImageChip,
+  table: ScrollTable,
+  pre: Pre,
+  div: Div,
+  // A <source> could make the browser fetch an address the model chose.
+  source: () => null,
+} as Partial<Components>;
+
+/** One prepared block as React elements. */
+export function drawBlock(markdown: string): ReactNode {
+  return toJsxRuntime(markdownTree(markdown), { Fragment, jsx, jsxs, components, ignoreInvalidStyle: true });
+}
+
+const drawCached = createBlockCache(drawBlock);
+
+const Block = memo(function Block({ node }: { node: ReactNode }) {
+  return node;
+});
+
+export interface MarkdownRichProps {
+  /** The Markdown text as the model wrote it. */
+  text: string;
+  /** An extra style class: "compact" gives the denser look of the run console and the session feed. */
+  className?: string;
+}
+
+/**
+ * Long texts are drawn in slices so that the page never stalls: a render draws new blocks for
+ * at most SLICE_MS (always at least one), shows the rest as plain text for the moment, and
+ * continues in the next task. Texts shorter than PROGRESSIVE_FROM are drawn at once.
+ */
+const PROGRESSIVE_FROM = 24 * 1024;
+const SLICE_MS = 40;
+
+function PlainBlock({ text }: { text: string }) {
+  return <p className="md-pending">{text}</p>;
+}
+
+function drawBlocks(
+  blocks: readonly string[],
+  sliced: boolean,
+  placeholders: Map<string, ReactNode>,
+): { nodes: ReactNode[]; pending: boolean } {
+  drawCached.reserve(blocks.length);
+  const end = performance.now() + SLICE_MS;
+  let drewNew = false;
+  let pending = false;
+  const nodes = blocks.map((block) => {
+    const hit = drawCached.peek(block);
+    if (hit !== undefined) return hit;
+    if (!sliced || !drewNew || performance.now() < end) {
+      drewNew = true;
+      return drawCached(block);
+    }
+    pending = true;
+    // The same element on every slice, so that waiting blocks are not rendered again.
+    let placeholder = placeholders.get(block);
+    if (placeholder === undefined) {
+      placeholder = <PlainBlock text={block} />;
+      placeholders.set(block, placeholder);
+    }
+    return placeholder;
+  });
+  return { nodes, pending };
+}
+
+function RichBody({ text, className }: MarkdownRichProps) {
+  const { blocks, placeholders } = useMemo(
+    () => ({ blocks: splitBlocks(prepareText(text)), placeholders: new Map<string, ReactNode>() }),
+    [text],
+  );
+  const [slice, nextSlice] = useReducer((n: number) => n + 1, 0);
+  const { nodes, pending } = drawBlocks(blocks, text.length >= PROGRESSIVE_FROM, placeholders);
+  useEffect(() => {
+    if (!pending) return;
+    const timer = setTimeout(nextSlice, 0);
+    return () => clearTimeout(timer);
+  }, [pending, slice, blocks]);
+  if (blocks.length === 0) return null;
+  return (
+    <div className={className ? `md-rich ${className}` : "md-rich"} aria-busy={pending || undefined}>
+      {nodes.map((node, i) => (
+        <Block key={i} node={node} />
+      ))}
+    </div>
+  );
+}
+
+/** Draws one model-written text; a failure shows in place of this text only. */
+export function MarkdownRich(props: MarkdownRichProps) {
+  return (
+    <RenderFailure resetKey={props.text} className={props.className}>
+      <RichBody {...props} />
+    </RenderFailure>
+  );
+}
