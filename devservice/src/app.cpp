@@ -1,0 +1,242 @@
+#include "app.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "crypto.h"
+#include "http/cors.h"
+#include "http/static_files.h"
+#include "json_body.h"
+#include "problem.h"
+#include "routes/routes.h"
+#include "store/accounts.h"
+#include "store/migrations.h"
+#include "store/seed.h"
+#include "store/settings.h"
+#include "store/workspaces.h"
+
+namespace fs = std::filesystem;
+
+namespace halcyr {
+
+namespace {
+
+std::unique_ptr<Database> open_database(const Options& options) {
+  if (options.memory) return std::make_unique<Database>(":memory:");
+  const fs::path path(*options.data_path);
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) {
+      throw DatabaseError("cannot create the data folder " + path.parent_path().string() + ": " +
+                          ec.message());
+    }
+  }
+  return std::make_unique<Database>(path.string());
+}
+
+// The signing key: the configured one, else (with a data file) the stored one,
+// generated and stored at the first start, else a fresh random key.
+std::string signing_key(const Options& options, Database& db) {
+  if (options.token_key) return *options.token_key;
+  if (options.memory) return random_bytes(32);
+  std::string key;
+  db.transaction([&] {
+    if (auto stored = read_setting(db, "token_key")) {
+      key = *stored;
+      return;
+    }
+    key = to_hex(random_bytes(32));
+    write_setting(db, "token_key", key);
+  });
+  return key;
+}
+
+bool starts_with_segment(std::string_view path, std::string_view prefix) {
+  return path == prefix || (path.starts_with(prefix) && path.size() > prefix.size() &&
+                            path[prefix.size()] == '/');
+}
+
+std::string reason_title(unsigned status) {
+  auto text = beast_http::obsolete_reason(static_cast<beast_http::status>(status));
+  std::string title(text.data(), text.size());
+  return title.empty() || title == "<unknown-status>" ? "Error " + std::to_string(status) : title;
+}
+
+}  // namespace
+
+App::App(Options options, std::ostream& out) : options_(std::move(options)), out_(out) {
+  db_ = open_database(options_);
+  migrate(*db_);
+  seed_once(*db_, options_.seed, clock_.now());
+  const std::string key = signing_key(options_, *db_);
+  signer_ = std::make_unique<TokenSigner>(key);
+  code_key_ = hmac_sha256(key, "sign-in codes");
+  register_routes(router_, *this);
+}
+
+void App::reset(Seed seed) {
+  clock_.reset();
+  wipe_and_seed(*db_, seed, clock_.now());
+  outbox_.clear();
+  faults_.clear();
+  scenario_ = StatusScenario{};
+}
+
+Response App::handle(Request& request) {
+  Response response;
+  try {
+    response = dispatch(request);
+  } catch (const Problem& p) {
+    response = Response::problem(p, request.path);
+  } catch (const std::exception& e) {
+    std::cerr << "error while answering " << request.method << " " << request.path << ": " << e.what()
+              << std::endl;
+    response = Response::problem(
+        Problem(500, "internal", "Internal Server Error", "The service failed to answer this request."),
+        request.path);
+  }
+  if (!request.workspace_id.empty()) response.set_header("X-Halcyr-Workspace", request.workspace_id);
+  add_cors_headers(request, response);
+  return response;
+}
+
+Response App::dispatch(Request& request) {
+  if (is_preflight(request)) return preflight_answer(request);
+
+  const RouteMatch match = router_.match(request.method, request.path);
+  const bool is_api = starts_with_segment(request.path, "/v1") || starts_with_segment(request.path, "/_dev");
+  if (match.bad_escape) throw bad_request("The path has a broken %-escape.");
+  if (match.allowed.empty()) {
+    // Unknown paths under /auth that a browser opens (the sign-in callback) are interface pages.
+    const bool page_request = request.method == "GET" || request.method == "HEAD";
+    if (is_api || (starts_with_segment(request.path, "/auth") && !page_request)) {
+      throw not_found("There is no route " + request.path + ".");
+    }
+    return serve_interface(request);
+  }
+  const Route* route = match.route;
+  if (route && route->access == Access::test_control && !options_.test_controls) {
+    throw not_found("The test controls are off: start halcyr-devservice with --test-controls.");
+  }
+  if (!route) {
+    std::string allow;
+    for (const auto& m : match.allowed) allow += (allow.empty() ? "" : ", ") + m;
+    throw Problem(405, "method-not-allowed", "Method Not Allowed",
+                  request.method + " is not allowed on " + request.path + "; use " + allow + ".")
+        .with_header("Allow", allow);
+  }
+  request.params = match.params;
+  request.route_template = route->path_template;
+  if (route->access == Access::account || route->access == Access::workspace) authenticate(request);
+  if (route->access == Access::workspace) choose_workspace(request);
+  return route->handler(request);
+}
+
+void App::authenticate(Request& request) {
+  auto refuse = [](std::string detail) {
+    return unauthorized(std::move(detail)).with_header("WWW-Authenticate", "Bearer");
+  };
+  const std::string_view header = request.header("Authorization");
+  if (header.empty()) throw refuse("Sign in first: the request carries no bearer token.");
+  if (header.size() < 7 || lower_ascii(header.substr(0, 7)) != "bearer ") {
+    throw refuse("The Authorization header must read \"Bearer <token>\".");
+  }
+  const std::string token = trim(header.substr(7));
+  const TokenCheck check = signer_->verify(token, clock_.now());
+  if (!check.claims) {
+    switch (check.fault) {
+      case TokenFault::expired:
+        throw refuse("The access token has expired. Sign in again.");
+      case TokenFault::bad_signature:
+        throw refuse("The access token's signature does not match.");
+      case TokenFault::malformed:
+        throw refuse("The access token is malformed.");
+    }
+  }
+  Accounts accounts(*db_);
+  if (accounts.is_revoked(check.claims->jti)) {
+    throw refuse("The access token was revoked by signing out. Sign in again.");
+  }
+  if (!accounts.by_sub(check.claims->sub)) {
+    throw refuse("The account of this access token no longer exists. Sign in again.");
+  }
+  request.sub = check.claims->sub;
+  request.token_id = check.claims->jti;
+  request.token_expires_at = check.claims->expires_at;
+}
+
+void App::choose_workspace(Request& request) {
+  std::optional<std::string> asked;
+  if (request.has_header("X-Halcyr-Workspace")) asked = trim(request.header("X-Halcyr-Workspace"));
+  const WorkspaceChoice choice =
+      resolve_workspace(asked ? std::optional<std::string_view>(*asked) : std::nullopt,
+                        Workspaces(*db_).memberships_of(request.sub));
+  switch (choice.kind) {
+    case WorkspaceChoice::Kind::chosen:
+      request.workspace_id = choice.workspace_id;
+      return;
+    case WorkspaceChoice::Kind::not_member:
+      throw forbidden("You are not a member of the workspace " + choice.workspace_id + ".");
+    case WorkspaceChoice::Kind::no_workspace:
+      throw forbidden("You do not belong to any workspace yet.");
+  }
+}
+
+Response App::serve_interface(const Request& request) {
+  if (!options_.ui_dir) {
+    throw not_found("Nothing is served at " + request.path +
+                    ": start halcyr-devservice with --ui DIR to serve the interface.");
+  }
+  if (request.method != "GET" && request.method != "HEAD") {
+    throw Problem(405, "method-not-allowed", "Method Not Allowed",
+                  "The interface files answer only GET and HEAD.")
+        .with_header("Allow", "GET, HEAD");
+  }
+  const StaticTarget target = resolve_static(*options_.ui_dir, request.path);
+  if (target.kind == StaticTarget::Kind::not_found) {
+    throw not_found("There is no file " + request.path + ".");
+  }
+  std::ifstream in(target.file, std::ios::binary);
+  if (!in) throw not_found("There is no file " + request.path + ".");
+  std::ostringstream content;
+  content << in.rdbuf();
+  Response r;
+  r.status = 200;
+  r.content_type = content_type_for(target.file);
+  r.body = content.str();
+  const bool hashed_asset = request.path.starts_with("/assets/");
+  r.set_header("Cache-Control", hashed_asset ? "public, max-age=31536000, immutable" : "no-cache");
+  return r;
+}
+
+std::optional<Fault> App::fault_for(const Request& request) {
+  if (!options_.test_controls || starts_with_segment(request.path, "/_dev") || is_preflight(request)) {
+    return std::nullopt;
+  }
+  const RouteMatch match = router_.match(request.method, request.path);
+  const std::string route_template = match.route ? match.route->path_template : std::string();
+  return faults_.take(request.method, request.path, route_template);
+}
+
+Response App::fault_answer(const Request& request, const Fault& fault) {
+  const unsigned status = static_cast<unsigned>(*fault.status);
+  Response r;
+  r.status = status;
+  if (fault.body == "problem") {
+    r = Response::problem(Problem(status, "injected", reason_title(status), "Injected fault."),
+                          request.path);
+  } else if (fault.body == "text") {
+    r.content_type = "text/plain; charset=utf-8";
+    r.body = "injected fault";
+  } else if (fault.body == "json") {
+    r.content_type = "application/json";
+    r.body = R"({"error":"injected fault"})";
+  }
+  if (fault.retry_after) r.set_header("Retry-After", *fault.retry_after);
+  add_cors_headers(request, r);
+  return r;
+}
+
+}  // namespace halcyr

@@ -1,0 +1,70 @@
+#pragma once
+// The service: its state and the pipeline every request goes through
+// (CORS, routing, sign-in and workspace checks, handler, problem answers).
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "brain_scenarios.h"
+#include "clock.h"
+#include "faults.h"
+#include "http/message.h"
+#include "http/router.h"
+#include "options.h"
+#include "outbox.h"
+#include "store/database.h"
+#include "token.h"
+
+namespace halcyr {
+
+inline constexpr TimeMs kTokenLifetimeMs = 7LL * 24 * 60 * 60 * 1000;
+
+class App {
+ public:
+  // `out` receives the operator's lines (start line, mailed codes).
+  App(Options options, std::ostream& out);
+
+  // Answers a request completely; never throws.
+  Response handle(Request& request);
+  // The fault armed for this request, if any (only with the test controls).
+  std::optional<Fault> fault_for(const Request& request);
+  // The answer a fault with a status gives.
+  Response fault_answer(const Request& request, const Fault& fault);
+
+  const Router& router() const { return router_; }
+  const Options& options() const { return options_; }
+
+  // State the handlers share.
+  Database& db() { return *db_; }
+  Clock& clock() { return clock_; }
+  const TokenSigner& signer() const { return *signer_; }
+  const std::string& code_key() const { return code_key_; }
+  Outbox& outbox() { return outbox_; }
+  FaultTable& faults() { return faults_; }
+  StatusScenario& scenario() { return scenario_; }
+  std::ostream& out() { return out_; }
+
+  // Back to the seed: data, mails, faults, clock and scenario.
+  void reset(Seed seed);
+
+ private:
+  Response dispatch(Request& request);
+  void authenticate(Request& request);
+  void choose_workspace(Request& request);
+  Response serve_interface(const Request& request);
+
+  Options options_;
+  std::ostream& out_;
+  std::unique_ptr<Database> db_;
+  Clock clock_;
+  std::unique_ptr<TokenSigner> signer_;
+  std::string code_key_;
+  Outbox outbox_;
+  FaultTable faults_;
+  StatusScenario scenario_;
+  Router router_;
+};
+
+}  // namespace halcyr

@@ -1,0 +1,231 @@
+#include "server.h"
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "../app.h"
+#include "../problem.h"
+#include "message.h"
+
+namespace halcyr {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto kIdleTimeout = std::chrono::seconds(120);
+constexpr std::size_t kDrainLimit = 8 * 1024 * 1024;
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, App& app)
+      : stream_(std::move(socket)), timer_(stream_.get_executor()), app_(app) {
+    beast::error_code ec;
+    auto remote = stream_.socket().remote_endpoint(ec);
+    peer_ = ec ? "-" : remote.address().to_string();
+  }
+
+  void start() { read_header(); }
+
+ private:
+  void read_header() {
+    parser_.emplace();
+    parser_->header_limit(kMaxHeaderBytes);
+    parser_->body_limit(kMaxBodyBytes);
+    stream_.expires_after(kIdleTimeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              self->on_header(ec);
+                            });
+  }
+
+  void on_header(beast::error_code ec) {
+    if (ec) return on_read_error(ec);
+    const auto& header = parser_->get();
+    if (auto length = parser_->content_length(); length && *length > kMaxBodyBytes) {
+      return answer_too_large(std::string(header.target()));
+    }
+    auto expect = header[http::field::expect];
+    if (beast::iequals(expect, "100-continue")) {
+      static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      asio::async_write(stream_, asio::buffer(kContinue),
+                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                          if (ec) return self->close();
+                          self->read_body();
+                        });
+      return;
+    }
+    read_body();
+  }
+
+  void read_body() {
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       if (ec) return self->on_read_error(ec);
+                       self->on_request(self->parser_->release());
+                     });
+  }
+
+  void on_read_error(beast::error_code ec) {
+    if (ec == http::error::body_limit) {
+      return answer_too_large(std::string(parser_->get().target()));
+    }
+    if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
+        ec != http::error::end_of_stream && ec != http::error::partial_message) {
+      // A request that does not parse as HTTP/1.1.
+      Response r = Response::problem(bad_request("The request is not valid HTTP/1.1: " + ec.message() + "."), "/");
+      return send(std::move(r), false, false, "-", "-", std::chrono::steady_clock::now());
+    }
+    close();
+  }
+
+  void answer_too_large(std::string target) {
+    const std::string path = target.substr(0, target.find('?'));
+    Response r = Response::problem(
+        Problem(413, "too-large", "Payload Too Large",
+                "The body is larger than the limit of " + std::to_string(kMaxBodyBytes) + " bytes."),
+        path);
+    send(std::move(r), false, false, "-", path, std::chrono::steady_clock::now());
+  }
+
+  void on_request(RawRequest raw) {
+    const auto started = std::chrono::steady_clock::now();
+    auto request = std::make_shared<Request>();
+    request->method = std::string(raw.method_string());
+    request->peer = peer_;
+    const bool keep_alive = raw.keep_alive();
+    const bool head = raw.method() == http::verb::head;
+    const std::string target(raw.target());
+    request->raw = std::move(raw);
+    if (!split_target(target, request->path, request->query)) {
+      Response r = Response::problem(bad_request("The request target is not a valid path."), "/");
+      return send(std::move(r), false, head, request->method, "-", started);
+    }
+
+    std::optional<Fault> fault = app_.fault_for(*request);
+    if (fault && fault->latency_ms > 0) {
+      timer_.expires_after(std::chrono::milliseconds(fault->latency_ms));
+      timer_.async_wait([self = shared_from_this(), request, fault, keep_alive, head,
+                         started](beast::error_code ec) {
+        if (ec) return self->close();
+        self->finish(*request, fault, keep_alive, head, started);
+      });
+      return;
+    }
+    finish(*request, fault, keep_alive, head, started);
+  }
+
+  void finish(Request& request, const std::optional<Fault>& fault, bool keep_alive, bool head,
+              std::chrono::steady_clock::time_point started) {
+    if (fault && fault->drop) {
+      log(request.method, request.path, "dropped", 0, started);
+      return close();
+    }
+    Response response = fault && fault->status ? app_.fault_answer(request, *fault) : app_.handle(request);
+    send(std::move(response), keep_alive, head, request.method, request.path, started);
+  }
+
+  void send(Response response, bool keep_alive, bool head, const std::string& method,
+            const std::string& path, std::chrono::steady_clock::time_point started) {
+    auto res = std::make_shared<http::response<http::string_body>>(
+        static_cast<http::status>(response.status), 11);
+    res->set(http::field::server, "halcyr-devservice");
+    if (!response.content_type.empty()) res->set(http::field::content_type, response.content_type);
+    for (const auto& [name, value] : response.headers) res->set(name, value);
+    res->body() = std::move(response.body);
+    res->keep_alive(keep_alive);
+    res->prepare_payload();
+    const std::size_t bytes = res->body().size();
+    if (head) {
+      res->body().clear();
+      res->content_length(bytes);
+    }
+    log(method, path, std::to_string(response.status), bytes, started);
+    stream_.expires_after(kIdleTimeout);
+    http::async_write(stream_, *res,
+                      [self = shared_from_this(), res, keep_alive](beast::error_code ec, std::size_t) {
+                        if (ec) return self->close();
+                        if (keep_alive) return self->read_header();
+                        self->linger();
+                      });
+  }
+
+  // Before closing after an answer, read and discard what the client is still
+  // sending (for example the rest of a refused body), so it can read the answer.
+  void linger() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.expires_after(std::chrono::seconds(2));
+    drain_buffer_.resize(64 * 1024);
+    drain();
+  }
+
+  void drain() {
+    stream_.async_read_some(asio::buffer(drain_buffer_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->drained_ += n;
+                              if (ec || self->drained_ > kDrainLimit) return self->close();
+                              self->drain();
+                            });
+  }
+
+  void close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.socket().close(ec);
+  }
+
+  void log(const std::string& method, const std::string& path, const std::string& status,
+           std::size_t bytes, std::chrono::steady_clock::time_point started) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - started)
+                        .count();
+    std::cerr << peer_ << " " << method << " " << path << " " << status << " " << bytes << "B " << ms
+              << "ms" << std::endl;
+  }
+
+  beast::tcp_stream stream_;
+  asio::steady_timer timer_;
+  App& app_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::string peer_;
+  std::string drain_buffer_;
+  std::size_t drained_ = 0;
+};
+
+}  // namespace
+
+Server::Server(asio::io_context& io, App& app, const tcp::endpoint& endpoint)
+    : app_(app), acceptor_(io) {
+  acceptor_.open(endpoint.protocol());
+  acceptor_.set_option(asio::socket_base::reuse_address(true));
+  acceptor_.bind(endpoint);
+  acceptor_.listen(asio::socket_base::max_listen_connections);
+}
+
+void Server::start() { accept(); }
+
+void Server::stop() {
+  beast::error_code ec;
+  acceptor_.close(ec);
+}
+
+void Server::accept() {
+  acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;
+    if (!ec) std::make_shared<Session>(std::move(socket), app_)->start();
+    accept();
+  });
+}
+
+}  // namespace halcyr

@@ -1,0 +1,32 @@
+#pragma once
+// HTTP/1.1 over Boost.Beast: accepts connections on one io_context thread,
+// reads each request (with size limits), applies injected faults and hands the
+// request to the App. A session owns its stream, so a later handler can take
+// the connection over for a long-lived stream or a WebSocket upgrade.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <cstddef>
+
+namespace halcyr {
+
+class App;
+
+inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
+
+class Server {
+ public:
+  // Binds and listens at once; throws boost::system::system_error when it cannot.
+  Server(boost::asio::io_context& io, App& app, const boost::asio::ip::tcp::endpoint& endpoint);
+  boost::asio::ip::tcp::endpoint local_endpoint() const { return acceptor_.local_endpoint(); }
+  void start();
+  void stop();
+
+ private:
+  void accept();
+
+  App& app_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+};
+
+}  // namespace halcyr

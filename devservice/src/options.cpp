@@ -1,0 +1,121 @@
+#include "options.h"
+
+#include <charconv>
+
+namespace halcyr {
+
+namespace {
+
+bool parse_listen(const std::string& text, std::string& host, unsigned short& port) {
+  std::string h;
+  std::string port_text;
+  if (!text.empty() && text.front() == '[') {
+    const auto close = text.find(']');
+    if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
+    h = text.substr(1, close - 1);
+    port_text = text.substr(close + 2);
+  } else {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    h = text.substr(0, colon);
+    port_text = text.substr(colon + 1);
+  }
+  if (h.empty() || port_text.empty()) return false;
+  unsigned value = 0;
+  const auto* end = port_text.data() + port_text.size();
+  auto [ptr, ec] = std::from_chars(port_text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value > 65535) return false;
+  host = h == "localhost" ? "127.0.0.1" : h;
+  port = static_cast<unsigned short>(value);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> default_data_path(const EnvLookup& env) {
+  if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty()) {
+    return *xdg + "/halcyr-kestrow/devservice.sqlite3";
+  }
+  if (auto home = env("HOME"); home && !home->empty()) {
+    return *home + "/.local/share/halcyr-kestrow/devservice.sqlite3";
+  }
+  return std::nullopt;
+}
+
+bool is_loopback_host(const std::string& host) {
+  return host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+std::string usage_text() {
+  return "usage: halcyr-devservice [options]\n"
+         "  --listen HOST:PORT   address to listen on (default 127.0.0.1:8443; port 0 picks one)\n"
+         "  --data PATH          SQLite file (default $XDG_DATA_HOME/halcyr-kestrow/devservice.sqlite3)\n"
+         "  --memory             keep everything in memory\n"
+         "  --ui DIR             serve the built interface from DIR\n"
+         "  --seed demo|empty    what a fresh database starts with (default demo)\n"
+         "  --test-controls      enable /_dev/faults, /_dev/clock, /_dev/reset, /_dev/scenario\n"
+         "  --token-key KEY      token signing key (else $HALCYR_DEV_TOKEN_KEY, else generated)\n"
+         "  --routes             print every route and exit\n"
+         "  --help               print this text\n";
+}
+
+ParsedOptions parse_options(const std::vector<std::string>& args, const EnvLookup& env) {
+  ParsedOptions parsed;
+  Options& o = parsed.options;
+  auto fail = [&](std::string message) {
+    parsed.error = std::move(message);
+    return parsed;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--routes") {
+      o.print_routes = true;
+    } else if (arg == "--memory") {
+      o.memory = true;
+    } else if (arg == "--test-controls") {
+      o.test_controls = true;
+    } else if (arg == "--listen") {
+      if (!value(v) || !parse_listen(v, o.host, o.port)) {
+        return fail("--listen needs HOST:PORT, for example 127.0.0.1:8443");
+      }
+    } else if (arg == "--data") {
+      if (!value(v) || v.empty()) return fail("--data needs a file path");
+      o.data_path = v;
+    } else if (arg == "--ui") {
+      if (!value(v) || v.empty()) return fail("--ui needs a folder");
+      o.ui_dir = v;
+    } else if (arg == "--seed") {
+      if (!value(v)) return fail("--seed needs demo or empty");
+      auto seed = parse_seed(v);
+      if (!seed) return fail("--seed must be demo or empty, not \"" + v + "\"");
+      o.seed = *seed;
+    } else if (arg == "--token-key") {
+      if (!value(v)) return fail("--token-key needs a key");
+      o.token_key = v;
+    } else {
+      return fail("unknown option \"" + arg + "\"");
+    }
+  }
+  if (o.memory && o.data_path) return fail("--data and --memory cannot be used together");
+  if (!o.token_key) {
+    if (auto k = env("HALCYR_DEV_TOKEN_KEY"); k && !k->empty()) o.token_key = *k;
+  }
+  if (o.token_key && o.token_key->size() < 16) {
+    return fail("the token key must be at least 16 characters long");
+  }
+  if (!o.memory && !o.data_path) {
+    o.data_path = default_data_path(env);
+    if (!o.data_path) return fail("no data folder: set XDG_DATA_HOME or HOME, or use --data or --memory");
+  }
+  return parsed;
+}
+
+}  // namespace halcyr

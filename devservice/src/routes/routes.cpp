@@ -1,0 +1,13 @@
+#include "routes.h"
+
+namespace halcyr {
+
+void register_routes(Router& router, App& app) {
+  add_auth_routes(router, app);
+  add_status_routes(router, app);
+  add_workspace_routes(router, app);
+  add_handoff_routes(router, app);
+  add_dev_routes(router, app);
+}
+
+}  // namespace halcyr

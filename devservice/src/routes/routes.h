@@ -1,0 +1,18 @@
+#pragma once
+// Every area registers its endpoints here; each is also described in
+// api/halcyr.openapi.yaml.
+#include "../http/router.h"
+
+namespace halcyr {
+
+class App;
+
+void register_routes(Router& router, App& app);
+
+void add_auth_routes(Router& router, App& app);       // /auth
+void add_status_routes(Router& router, App& app);     // /v1/health, /v1/brain/status
+void add_workspace_routes(Router& router, App& app);  // /v1/workspaces
+void add_handoff_routes(Router& router, App& app);    // /v1/handoff
+void add_dev_routes(Router& router, App& app);        // /_dev
+
+}  // namespace halcyr

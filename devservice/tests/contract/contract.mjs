@@ -1,0 +1,307 @@
+// Contract test: sends real requests to a running halcyr-devservice and checks
+// every answer (status, media type, required headers, body schema) against
+// api/halcyr.openapi.yaml. It also checks that every route the service has is
+// described, that every described operation exists, and that every status an
+// operation documents is actually reached (unless the document marks it
+// `x-devservice-unreachable`, with the reason).
+//
+// usage: node contract.mjs <halcyr-devservice binary> <openapi.yaml> <ui folder with node_modules>
+import { spawn, execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+
+const [binary, specPath, uiDir] = process.argv.slice(2);
+if (!binary || !specPath || !uiDir) {
+  console.error('usage: node contract.mjs <binary> <openapi.yaml> <ui folder>');
+  process.exit(2);
+}
+const require = createRequire(path.join(path.resolve(uiDir), 'package.json'));
+const YAML = require('yaml');
+const Ajv2020 = require('ajv/dist/2020').default;
+
+const doc = YAML.parse(readFileSync(specPath, 'utf8'));
+const failures = [];
+const reached = new Set(); // "METHOD template status-key"
+
+// ---- the document ---------------------------------------------------------
+
+const ajv = new Ajv2020({ allErrors: true, strict: true });
+ajv.addFormat('date-time', (s) => /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?(Z|[+-]\d\d:\d\d)$/.test(s) && !Number.isNaN(Date.parse(s)));
+ajv.addKeyword({ keyword: 'example' });
+
+function rewriteRefs(node) {
+  if (Array.isArray(node)) return node.map(rewriteRefs);
+  if (node && typeof node === 'object') {
+    const out = {};
+    for (const [k, v] of Object.entries(node)) {
+      out[k] = k === '$ref' && typeof v === 'string' ? v.replace('#/components/schemas/', 'halcyr#/$defs/') : rewriteRefs(v);
+    }
+    return out;
+  }
+  return node;
+}
+ajv.addSchema({ $id: 'halcyr', $defs: rewriteRefs(doc.components?.schemas ?? {}) });
+
+function resolve(obj) {
+  let o = obj;
+  while (o && o.$ref) {
+    const parts = o.$ref.replace(/^#\//, '').split('/').map((p) => p.replace(/~1/g, '/').replace(/~0/g, '~'));
+    o = parts.reduce((acc, p) => acc?.[p], doc);
+    if (!o) throw new Error(`unresolvable $ref ${obj.$ref}`);
+  }
+  return o;
+}
+
+const validators = new Map();
+function validatorFor(schema) {
+  const key = JSON.stringify(schema);
+  if (!validators.has(key)) validators.set(key, ajv.compile(rewriteRefs(schema)));
+  return validators.get(key);
+}
+
+const METHODS = ['get', 'put', 'post', 'delete', 'options', 'head', 'patch', 'trace'];
+const operations = [];
+for (const [template, item] of Object.entries(doc.paths ?? {})) {
+  for (const m of METHODS) if (item[m]) operations.push({ method: m.toUpperCase(), template, op: item[m] });
+}
+
+// ---- checking one answer ----------------------------------------------------
+
+function checkBody(label, content, answer) {
+  const media = (answer.headers.get('content-type') ?? '').split(';')[0].trim();
+  if (!content) {
+    if (answer.text.length > 0) failures.push(`${label}: documented without a body, got ${answer.text.slice(0, 120)}`);
+    return;
+  }
+  const entry = content[media];
+  if (!entry) {
+    failures.push(`${label}: media type "${media}" is not one of ${Object.keys(content).join(', ')}`);
+    return;
+  }
+  let value;
+  try {
+    value = JSON.parse(answer.text);
+  } catch {
+    failures.push(`${label}: body is not JSON: ${answer.text.slice(0, 120)}`);
+    return;
+  }
+  const validate = validatorFor(entry.schema ?? {});
+  if (!validate(value)) {
+    failures.push(`${label}: ${ajv.errorsText(validate.errors)}\n    body: ${answer.text.slice(0, 300)}`);
+  }
+}
+
+function checkAnswer(method, template, answer) {
+  const label = `${method} ${template} -> ${answer.status}`;
+  const op = operations.find((o) => o.method === method && o.template === template);
+  if (!op) {
+    // Not an operation (unknown route, wrong method): the answer must still be a problem document.
+    checkBody(label, { 'application/problem+json': { schema: { $ref: '#/components/schemas/Problem' } } }, answer);
+    return;
+  }
+  const key = op.op.responses?.[String(answer.status)] ? String(answer.status) : 'default';
+  const documented = op.op.responses?.[key];
+  if (!documented) {
+    failures.push(`${label}: status not documented (no default either)`);
+    return;
+  }
+  reached.add(`${method} ${template} ${key}`);
+  const response = resolve(documented);
+  for (const [name, header] of Object.entries(response.headers ?? {})) {
+    if (resolve(header).required && !answer.headers.has(name)) failures.push(`${label}: required header ${name} missing`);
+  }
+  checkBody(label, response.content, answer);
+}
+
+// ---- the service ------------------------------------------------------------
+
+function start(args) {
+  return new Promise((resolvePromise, reject) => {
+    const child = spawn(binary, ['--listen', '127.0.0.1:0', ...args], { stdio: ['ignore', 'pipe', 'ignore'] });
+    let buffered = '';
+    const lines = [];
+    child.stdout.setEncoding('utf8');
+    child.stdout.on('data', (chunk) => {
+      buffered += chunk;
+      let nl;
+      while ((nl = buffered.indexOf('\n')) >= 0) {
+        const line = buffered.slice(0, nl);
+        buffered = buffered.slice(nl + 1);
+        lines.push(line);
+        const m = /^halcyr-devservice listening on (http:\/\/127\.0\.0\.1:\d+)\/$/.exec(line);
+        if (m) resolvePromise({ base: m[1], child, lines });
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`halcyr-devservice exited with ${code} before listening`)));
+  });
+}
+
+function client(base) {
+  return async function call(method, template, { path: concrete, token, workspace, json, raw, contentType, expect } = {}) {
+    const headers = {};
+    if (token) headers.Authorization = `Bearer ${token}`;
+    if (workspace !== undefined) headers['X-Halcyr-Workspace'] = workspace;
+    let body;
+    if (json !== undefined) {
+      body = JSON.stringify(json);
+      headers['Content-Type'] = 'application/json';
+    }
+    if (raw !== undefined) {
+      body = raw;
+      headers['Content-Type'] = contentType ?? 'application/json';
+    }
+    const res = await fetch(base + (concrete ?? template), { method, headers, body });
+    const answer = { status: res.status, headers: res.headers, text: await res.text() };
+    checkAnswer(method, template, answer);
+    if (expect !== undefined && answer.status !== expect) {
+      failures.push(`${method} ${concrete ?? template}: expected ${expect}, got ${answer.status}: ${answer.text.slice(0, 200)}`);
+    }
+    try {
+      answer.json = answer.text ? JSON.parse(answer.text) : undefined;
+    } catch {
+      answer.json = undefined;
+    }
+    return answer;
+  };
+}
+
+// ---- the exchanges ----------------------------------------------------------
+
+const BIG = JSON.stringify({ email: 'a'.repeat(2 * 1024 * 1024) + '@b.c' });
+
+// Sends the generic bad bodies (400, 413, 415, 422) to an operation that takes one.
+async function badBodies(call, method, template, opts, invalid) {
+  await call(method, template, { ...opts, raw: '{"broken": ', expect: 400 });
+  await call(method, template, { ...opts, raw: BIG, expect: 413 });
+  await call(method, template, { ...opts, raw: '{}', contentType: 'text/plain', expect: 415 });
+  await call(method, template, { ...opts, json: invalid, expect: 422 });
+}
+
+async function codeFor(call, email) {
+  const outbox = await call('GET', '/_dev/outbox', { path: `/_dev/outbox?to=${encodeURIComponent(email)}`, expect: 200 });
+  return outbox.json.mails.at(-1).code;
+}
+
+async function signIn(call, email) {
+  await call('POST', '/auth/request-code', { json: { email }, expect: 202 });
+  const code = await codeFor(call, email);
+  const answer = await call('POST', '/auth/verify-code', { json: { email, code }, expect: 200 });
+  return answer.json;
+}
+
+async function exercise() {
+  const service = await start(['--memory', '--test-controls', '--seed', 'demo']);
+  const off = await start(['--memory']);
+  try {
+    const call = client(service.base);
+    const callOff = client(off.base);
+
+    // Sign-in.
+    await call('GET', '/v1/health', { expect: 200 });
+    await call('POST', '/auth/resend-code', { json: { email: 'c@example.com' }, expect: 202 });
+    await badBodies(call, 'POST', '/auth/request-code', {}, { email: 12 });
+    await badBodies(call, 'POST', '/auth/resend-code', {}, { email: 'no-at-sign' });
+    await badBodies(call, 'POST', '/auth/verify-code', {}, { email: 'c@example.com', code: 'abc' });
+    await call('POST', '/auth/verify-code', { json: { email: 'nobody@example.com', code: '123456' }, expect: 400 });
+    await call('POST', '/auth/request-code', { json: { email: 'lock@example.com' }, expect: 202 });
+    const lockCode = await codeFor(call, 'lock@example.com');
+    const wrong = lockCode === '000000' ? '000001' : '000000';
+    for (let i = 0; i < 5; i++) await call('POST', '/auth/verify-code', { json: { email: 'lock@example.com', code: wrong }, expect: 400 });
+    await call('POST', '/auth/verify-code', { json: { email: 'lock@example.com', code: lockCode }, expect: 429 });
+
+    const user = await signIn(call, 'contract@example.com');
+    const other = await signIn(call, 'other@example.com');
+    const token = user.access_token;
+
+    // Profile and sign-out.
+    await call('GET', '/auth/me', { token, expect: 200 });
+    await call('GET', '/auth/me', { expect: 401 });
+    await call('PATCH', '/auth/me', { token, json: { firstName: 'Con', lastName: 'Tract', role: 'eng' }, expect: 200 });
+    await call('PATCH', '/auth/me', { json: { firstName: 'x' }, expect: 401 });
+    await badBodies(call, 'PATCH', '/auth/me', { token }, { firstName: 5 });
+    const spare = await signIn(call, 'spare@example.com');
+    await call('POST', '/auth/logout', { token: spare.access_token, expect: 204 });
+    await call('POST', '/auth/logout', { token: spare.access_token, expect: 401 });
+    await call('GET', '/auth/oidc/session', { expect: 401 });
+
+    // Status, in every scenario.
+    const scenarios = (await call('GET', '/_dev/scenario', { expect: 200 })).json.available;
+    for (const brain of scenarios) {
+      await call('POST', '/_dev/scenario', { json: { brain }, expect: 200 });
+      await call('GET', '/v1/health', { expect: brain === 'service-down' ? 503 : 200 });
+      await call('GET', '/v1/brain/status', { token, expect: brain === 'brain-error' ? 503 : 200 });
+    }
+    await call('POST', '/_dev/scenario', { json: { brain: 'healthy', overrides: { files_behind: 2 } }, expect: 200 });
+    await call('GET', '/v1/brain/status', { token, workspace: 'new', expect: 200 });
+    await call('GET', '/v1/brain/status', { expect: 401 });
+    await call('GET', '/v1/brain/status', { token, workspace: 'ws_not_mine', expect: 403 });
+    await badBodies(call, 'POST', '/_dev/scenario', {}, { brain: 'no-such-scenario' });
+
+    // Workspaces and the inbound list.
+    const list = await call('GET', '/v1/workspaces', { token, expect: 200 });
+    await call('GET', '/v1/workspaces', { token, workspace: list.json.workspaces[1].workspace_id, expect: 200 });
+    await call('GET', '/v1/workspaces', { expect: 401 });
+    await call('GET', '/v1/workspaces', { token, workspace: 'ws_not_mine', expect: 403 });
+    const inbound = (p) => `/v1/handoff/inbound?principal_id=${encodeURIComponent(p)}`;
+    await call('GET', '/v1/handoff/inbound', { path: inbound(user.sub), token, expect: 200 });
+    await call('GET', '/v1/handoff/inbound', { path: inbound(other.sub), token, expect: 403 });
+    await call('GET', '/v1/handoff/inbound', { path: inbound(user.sub), expect: 401 });
+    await call('GET', '/v1/handoff/inbound', { token, expect: 422 });
+
+    // Test controls.
+    await call('POST', '/_dev/faults', { json: { method: 'GET', path: '/v1/workspaces', status: 429, retry_after: '3', times: 1 }, expect: 201 });
+    await call('GET', '/_dev/faults', { expect: 200 });
+    await call('GET', '/v1/workspaces', { token, expect: 429 });
+    await call('POST', '/_dev/faults', { json: { path: '/v1/brain/status', status: 500 }, expect: 201 });
+    await call('GET', '/v1/brain/status', { token, expect: 500 });
+    await call('DELETE', '/_dev/faults', { expect: 204 });
+    await badBodies(call, 'POST', '/_dev/faults', {}, { path: 'no-slash', status: 1000 });
+    await call('GET', '/_dev/clock', { expect: 200 });
+    await call('POST', '/_dev/clock', { json: { advance_ms: 1000 }, expect: 200 });
+    await badBodies(call, 'POST', '/_dev/clock', {}, { now: 'tomorrow' });
+    await call('POST', '/_dev/reset', { json: { seed: 'empty' }, expect: 200 });
+    await call('POST', '/_dev/reset', { expect: 200 });
+    await badBodies(call, 'POST', '/_dev/reset', {}, { seed: 'full' });
+    for (const [method, template] of [['GET', '/_dev/faults'], ['POST', '/_dev/faults'], ['DELETE', '/_dev/faults'],
+      ['GET', '/_dev/clock'], ['POST', '/_dev/clock'], ['POST', '/_dev/reset'], ['GET', '/_dev/scenario'], ['POST', '/_dev/scenario']]) {
+      await callOff(method, template, { ...(method === 'POST' ? { json: {} } : {}), expect: 404 });
+    }
+
+    // Not operations, but still problem documents.
+    await call('GET', '/v1/no-such-route', { token, expect: 404 });
+    await call('PUT', '/v1/health', { expect: 405 });
+    await call('GET', '/_dev/no-such-control', { expect: 404 });
+  } finally {
+    service.child.kill('SIGTERM');
+    off.child.kill('SIGTERM');
+  }
+}
+
+// ---- coverage of the document -------------------------------------------------
+
+function checkCoverage() {
+  const routes = execFileSync(binary, ['--routes'], { encoding: 'utf8' }).trim().split('\n').map((l) => l.trim());
+  const described = new Set(operations.map((o) => `${o.method} ${o.template}`));
+  for (const r of routes) if (!described.has(r)) failures.push(`route ${r} is not described in the document`);
+  for (const d of described) if (!routes.includes(d)) failures.push(`operation ${d} is described but not served`);
+  for (const { method, template, op } of operations) {
+    for (const status of Object.keys(op.responses ?? {})) {
+      if (status === 'default' || op.responses[status]['x-devservice-unreachable']) continue;
+      if (!reached.has(`${method} ${template} ${status}`)) failures.push(`${method} ${template} ${status} was never reached`);
+    }
+  }
+}
+
+try {
+  await exercise();
+  checkCoverage();
+} catch (e) {
+  failures.push(`contract run failed: ${e.stack ?? e}`);
+}
+if (failures.length) {
+  console.error(`${failures.length} contract failure(s):`);
+  for (const f of failures) console.error(`  - ${f}`);
+  process.exit(1);
+}
+console.log(`contract: ${reached.size} documented answers checked, all match api/halcyr.openapi.yaml`);

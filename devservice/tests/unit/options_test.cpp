@@ -1,0 +1,78 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace halcyr {
+namespace {
+
+EnvLookup env(std::map<std::string, std::string> values) {
+  return [values](const std::string& name) -> std::optional<std::string> {
+    auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+TEST(Options, Defaults) {
+  const auto p = parse_options({}, env({{"HOME", "/home/op"}}));
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.host, "127.0.0.1");
+  EXPECT_EQ(p.options.port, 8443);
+  EXPECT_EQ(p.options.data_path, "/home/op/.local/share/halcyr-kestrow/devservice.sqlite3");
+  EXPECT_EQ(p.options.seed, Seed::demo);
+  EXPECT_FALSE(p.options.test_controls);
+  EXPECT_FALSE(p.options.token_key);
+}
+
+TEST(Options, XdgDataHomeWins) {
+  const auto p = parse_options({}, env({{"HOME", "/home/op"}, {"XDG_DATA_HOME", "/data"}}));
+  EXPECT_EQ(p.options.data_path, "/data/halcyr-kestrow/devservice.sqlite3");
+}
+
+TEST(Options, EveryOption) {
+  const auto p = parse_options({"--listen", "localhost:0", "--memory", "--ui", "dist", "--seed", "empty",
+                                "--test-controls", "--token-key", "0123456789abcdef"},
+                               env({}));
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.host, "127.0.0.1");
+  EXPECT_EQ(p.options.port, 0);
+  EXPECT_TRUE(p.options.memory);
+  EXPECT_FALSE(p.options.data_path);
+  EXPECT_EQ(p.options.ui_dir, "dist");
+  EXPECT_EQ(p.options.seed, Seed::empty);
+  EXPECT_TRUE(p.options.test_controls);
+  EXPECT_EQ(p.options.token_key, "0123456789abcdef");
+}
+
+TEST(Options, TokenKeyFromEnvironmentUnlessGiven) {
+  EXPECT_EQ(parse_options({"--memory"}, env({{"HALCYR_DEV_TOKEN_KEY", "from-the-environment"}})).options.token_key,
+            "from-the-environment");
+  EXPECT_EQ(parse_options({"--memory", "--token-key", "from-the-command-line"},
+                          env({{"HALCYR_DEV_TOKEN_KEY", "from-the-environment"}}))
+                .options.token_key,
+            "from-the-command-line");
+}
+
+TEST(Options, IPv6Listen) {
+  const auto p = parse_options({"--memory", "--listen", "[::1]:9000"}, env({}));
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.host, "::1");
+  EXPECT_EQ(p.options.port, 9000);
+}
+
+TEST(Options, Errors) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--listen", "8443"},       {"--listen", "127.0.0.1:99999"}, {"--listen", "127.0.0.1:"},
+      {"--listen"},               {"--seed", "full"},              {"--memory", "--data", "x.db"},
+      {"--token-key", "short"},   {"--frobnicate"},                {"--data"},
+  };
+  for (const auto& args : bad) {
+    EXPECT_NE(parse_options(args, env({{"HOME", "/h"}})).error, "") << args[0];
+  }
+  EXPECT_NE(parse_options({}, env({})).error, "");  // nowhere to keep data
+}
+
+}  // namespace
+}  // namespace halcyr
