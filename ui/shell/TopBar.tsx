@@ -23,8 +23,8 @@ interface Props {
 
 export function TopBar({ onHandoff, onInbound, inboundCount, onDrawerToggle, drawerOpen }: Props) {
   const { pathname } = useLocation();
+  // The host moves the window on presses in a drag region and toggles maximise on a double-click.
   return (
-    {/* The host moves the window on presses in a drag region and toggles maximise on a double-click. */}
     <header className="topbar" data-topbar data-kestrow-drag-region>
       <div className="topbar__row" data-kestrow-drag-region>
         <div className="topbar__brand">

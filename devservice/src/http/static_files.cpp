@@ -41,7 +41,15 @@ StaticTarget index_of(const fs::path& root) {
 
 StaticTarget resolve_static(const fs::path& root, std::string_view url_path) {
   std::string decoded;
-  if (!percent_decode(url_path, decoded, false)) return {};
+  if (!percent_decode(url_path, decoded, false)) {
+    // No file has such a name, but an interface route may carry a malformed escape (a pasted
+    // invite link, say): the interface reports that itself, so it still gets the entry page.
+    const auto raw = split_path(url_path);
+    if (raw.empty() || raw.front() == "assets" || raw.back().find('.') != std::string::npos) {
+      return {};
+    }
+    return index_of(root);
+  }
   if (decoded.empty() || decoded.front() != '/') return {};
   if (decoded.find('\0') != std::string::npos || decoded.find('\\') != std::string::npos) return {};
 

@@ -41,6 +41,10 @@ TEST_F(StaticFiles, ServesFilesAndFallsBackToIndex) {
       {"/assets/missing.js", "404"},
       {"/assets/chunk", "404"},
       {"/favicon.ico", "404"},
+      {"/join/%E0%A4%A", "index.html"},
+      {"/join/%zz", "index.html"},
+      {"/assets/app-%zz.js", "404"},
+      {"/x/bad%2.js", "404"},
   };
   for (const auto& [url, expected] : cases) EXPECT_EQ(resolve(url), expected) << url;
 }
