@@ -82,6 +82,7 @@ void App::reset(Seed seed) {
   outbox_.clear();
   faults_.clear();
   scenario_ = StatusScenario{};
+  assistant_ = AssistantControls{};
 }
 
 Response App::handle(Request& request) {
@@ -217,7 +218,15 @@ std::optional<Fault> App::fault_for(const Request& request) {
   }
   const RouteMatch match = router_.match(request.method, request.path);
   const std::string route_template = match.route ? match.route->path_template : std::string();
-  return faults_.take(request.method, request.path, route_template);
+  if (auto fault = faults_.take(request.method, request.path, route_template)) return fault;
+  // The assistant's thinking time: a delay before every send is answered.
+  if (assistant_.latency_ms > 0 && request.method == "POST" && request.path == "/v1/chat") {
+    Fault delay;
+    delay.path = request.path;
+    delay.latency_ms = assistant_.latency_ms;
+    return delay;
+  }
+  return std::nullopt;
 }
 
 Response App::fault_answer(const Request& request, const Fault& fault) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "assistant/controls.h"
 #include "brain_scenarios.h"
 #include "clock.h"
 #include "faults.h"
@@ -44,6 +45,7 @@ class App {
   Outbox& outbox() { return outbox_; }
   FaultTable& faults() { return faults_; }
   StatusScenario& scenario() { return scenario_; }
+  AssistantControls& assistant() { return assistant_; }
   std::ostream& out() { return out_; }
 
   // Back to the seed: data, mails, faults, clock and scenario.
@@ -64,6 +66,7 @@ class App {
   Outbox outbox_;
   FaultTable faults_;
   StatusScenario scenario_;
+  AssistantControls assistant_;
   Router router_;
 };
 

@@ -25,6 +25,15 @@ namespace {
 constexpr auto kIdleTimeout = std::chrono::seconds(120);
 constexpr std::size_t kDrainLimit = 8 * 1024 * 1024;
 
+}  // namespace
+
+std::size_t body_limit_for(std::string_view method, std::string_view target) {
+  const std::string_view path = target.substr(0, target.find('?'));
+  return method == "POST" && path == "/v1/chat" ? kMaxChatBodyBytes : kMaxBodyBytes;
+}
+
+namespace {
+
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, App& app)
@@ -40,7 +49,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void read_header() {
     parser_.emplace();
     parser_->header_limit(kMaxHeaderBytes);
-    parser_->body_limit(kMaxBodyBytes);
+    parser_->body_limit(kMaxChatBodyBytes);  // narrowed per route once the header is read
     stream_.expires_after(kIdleTimeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -51,9 +60,11 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_header(beast::error_code ec) {
     if (ec) return on_read_error(ec);
     const auto& header = parser_->get();
-    if (auto length = parser_->content_length(); length && *length > kMaxBodyBytes) {
+    body_limit_ = body_limit_for(header.method_string(), header.target());
+    if (auto length = parser_->content_length(); length && *length > body_limit_) {
       return answer_too_large(std::string(header.target()));
     }
+    parser_->body_limit(body_limit_);
     auto expect = header[http::field::expect];
     if (beast::iequals(expect, "100-continue")) {
       static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -92,7 +103,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const std::string path = target.substr(0, target.find('?'));
     Response r = Response::problem(
         Problem(413, "too-large", "Payload Too Large",
-                "The body is larger than the limit of " + std::to_string(kMaxBodyBytes) + " bytes."),
+                "The body is larger than the limit of " + std::to_string(body_limit_) + " bytes."),
         path);
     send(std::move(r), false, false, "-", path, std::chrono::steady_clock::now());
   }
@@ -201,6 +212,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string peer_;
   std::string drain_buffer_;
   std::size_t drained_ = 0;
+  std::size_t body_limit_ = kMaxBodyBytes;
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include <string_view>
 // HTTP/1.1 over Boost.Beast: accepts connections on one io_context thread,
 // reads each request (with size limits), applies injected faults and hands the
 // request to the App. A session owns its stream, so a later handler can take
@@ -13,6 +14,12 @@ class App;
 
 inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
+// A chat turn carries its attachments as Base64: up to 25 MiB of files.
+inline constexpr std::size_t kMaxChatBodyBytes = 40 * 1024 * 1024;
+
+// The largest body a request may carry: kMaxChatBodyBytes for POST /v1/chat,
+// kMaxBodyBytes for everything else.
+std::size_t body_limit_for(std::string_view method, std::string_view target);
 
 class Server {
  public:

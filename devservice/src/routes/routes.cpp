@@ -7,6 +7,7 @@ void register_routes(Router& router, App& app) {
   add_status_routes(router, app);
   add_workspace_routes(router, app);
   add_handoff_routes(router, app);
+  add_chat_routes(router, app);
   add_dev_routes(router, app);
 }
 

@@ -13,6 +13,7 @@ void add_auth_routes(Router& router, App& app);       // /auth
 void add_status_routes(Router& router, App& app);     // /v1/health, /v1/brain/status
 void add_workspace_routes(Router& router, App& app);  // /v1/workspaces
 void add_handoff_routes(Router& router, App& app);    // /v1/handoff
+void add_chat_routes(Router& router, App& app);       // /v1/chat, /_dev/assistant
 void add_dev_routes(Router& router, App& app);        // /_dev
 
 }  // namespace halcyr

@@ -74,10 +74,14 @@ function checkBody(label, content, answer) {
     if (answer.text.length > 0) failures.push(`${label}: documented without a body, got ${answer.text.slice(0, 120)}`);
     return;
   }
-  const entry = content[media];
+  const entry = content[media] ?? content['*/*'];
   if (!entry) {
     failures.push(`${label}: media type "${media}" is not one of ${Object.keys(content).join(', ')}`);
     return;
+  }
+  if (!/^application\/(.+\+)?json$/.test(media)) {
+    if (!media) failures.push(`${label}: answer without a media type`);
+    return; // bytes (attachments): the media type is the one they were sent with
   }
   let value;
   try {
@@ -249,6 +253,64 @@ async function exercise() {
     await call('GET', '/v1/handoff/inbound', { path: inbound(user.sub), expect: 401 });
     await call('GET', '/v1/handoff/inbound', { token, expect: 422 });
 
+    // Chats, memory and attachments.
+    const png = Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex').toString('base64');
+    const sent = await call('POST', '/v1/chat', { token, json: { session_id: null, text: 'a table, math, code and links please',
+      attachments: [{ name: 'dot.png', mime: 'image/png', data_b64: png }] }, expect: 200 });
+    const chatId = sent.json.session.id;
+    await call('POST', '/v1/chat', { token, json: { session_id: chatId, text: 'erd sequence flowchart class diagram pie xychart chart boxes broken diagram payload long diagram', think: true }, expect: 200 });
+    await call('POST', '/_dev/assistant/next', { json: { text: '**exact** answer' }, expect: 200 });
+    await call('POST', '/v1/chat', { token, json: { session_id: chatId, text: 'anything' }, expect: 200 });
+    await call('POST', '/v1/chat', { token, json: { session_id: 'cs_not_there', text: 'hi' }, expect: 404 });
+    await call('POST', '/v1/chat', { json: { session_id: null, text: 'hi' }, expect: 401 });
+    await call('POST', '/v1/chat', { token, workspace: 'ws_not_mine', json: { session_id: null, text: 'hi' }, expect: 403 });
+    await call('POST', '/v1/chat', { token, raw: '{"text": ', expect: 400 });
+    await call('POST', '/v1/chat', { token, raw: '{}', contentType: 'text/plain', expect: 415 });
+    await call('POST', '/v1/chat', { token, json: { session_id: null, text: '  ' }, expect: 422 });
+    const bigFile = Buffer.alloc(6 * 1024 * 1024).toString('base64');
+    await call('POST', '/v1/chat', { token, json: { session_id: null, text: 'big', attachments: [{ name: 'big.png', mime: 'image/png', data_b64: bigFile }] }, expect: 413 });
+    await call('GET', '/v1/chat/sessions', { token, expect: 200 });
+    await call('GET', '/v1/chat/sessions', { expect: 401 });
+    await call('GET', '/v1/chat/sessions', { token, workspace: 'ws_not_mine', expect: 403 });
+    const one = (id) => `/v1/chat/sessions/${encodeURIComponent(id)}`;
+    const loaded = await call('GET', '/v1/chat/sessions/{id}', { path: one(chatId), token, expect: 200 });
+    await call('GET', '/v1/chat/sessions/{id}', { path: one('cs_not_there'), token, expect: 404 });
+    await call('GET', '/v1/chat/sessions/{id}', { path: one(chatId), expect: 401 });
+    await call('GET', '/v1/chat/sessions/{id}', { path: one(chatId), token, workspace: 'ws_not_mine', expect: 403 });
+    const file = loaded.json.session.messages[0].attachments[0];
+    await call('GET', '/v1/chat/attachments/{id}', { path: file.url, token, expect: 200 });
+    await call('GET', '/v1/chat/attachments/{id}', { path: file.url, token: other.access_token, expect: 404 });
+    await call('GET', '/v1/chat/attachments/{id}', { path: file.url, expect: 401 });
+    await call('GET', '/v1/chat/attachments/{id}', { path: file.url, token, workspace: 'ws_not_mine', expect: 403 });
+    await call('POST', '/v1/chat/compact', { token, json: { session_id: chatId, keep: 2 }, expect: 200 });
+    await call('POST', '/v1/chat/compact', { token, json: { session_id: 'cs_not_there', keep: 2 }, expect: 404 });
+    await call('POST', '/v1/chat/compact', { json: { session_id: chatId, keep: 2 }, expect: 401 });
+    await call('POST', '/v1/chat/compact', { token, workspace: 'ws_not_mine', json: { session_id: chatId, keep: 2 }, expect: 403 });
+    await badBodies(call, 'POST', '/v1/chat/compact', { token }, { session_id: chatId, keep: -1 });
+    await call('GET', '/v1/chat/memory', { token, expect: 200 });
+    await call('GET', '/v1/chat/memory', { expect: 401 });
+    await call('GET', '/v1/chat/memory', { token, workspace: 'ws_not_mine', expect: 403 });
+    await call('POST', '/_dev/clock', { json: { advance_ms: 31 * 24 * 3600 * 1000 }, expect: 200 });
+    const later = (await signIn(call, 'contract@example.com')).access_token; // the old token expired meanwhile
+    await call('GET', '/v1/chat/sessions/{id}', { path: one(chatId), token: later, expect: 200 });
+    await call('GET', '/v1/chat/attachments/{id}', { path: file.url, token: later, expect: 410 });
+    await call('POST', '/_dev/clock', { json: { reset: true }, expect: 200 });
+    await call('POST', '/v1/chat', { token, json: { session_id: null, text: 'a second chat about a failing deploy' }, expect: 200 });
+    await call('DELETE', '/v1/chat/sessions/{id}', { path: one(chatId), token, expect: 204 });
+    await call('DELETE', '/v1/chat/sessions/{id}', { path: one(chatId), token, expect: 404 });
+    await call('DELETE', '/v1/chat/sessions/{id}', { path: one(chatId), expect: 401 });
+    await call('DELETE', '/v1/chat/sessions/{id}', { path: one(chatId), token, workspace: 'ws_not_mine', expect: 403 });
+    await call('POST', '/v1/chat/compact-all', { token, expect: 200 });
+    await call('POST', '/v1/chat/compact-all', { expect: 401 });
+    await call('POST', '/v1/chat/compact-all', { token, workspace: 'ws_not_mine', expect: 403 });
+    await call('POST', '/_dev/faults', { json: { method: 'POST', path: '/v1/chat', status: 502, times: 1 }, expect: 201 });
+    await call('POST', '/v1/chat', { token, json: { session_id: null, text: 'hi' }, expect: 502 });
+    await call('POST', '/_dev/assistant', { json: { latency_ms: 20 }, expect: 200 });
+    await call('GET', '/_dev/assistant', { expect: 200 });
+    await call('POST', '/v1/chat', { token, json: { session_id: null, text: 'hi' }, expect: 200 });
+    await badBodies(call, 'POST', '/_dev/assistant', {}, { latency_ms: 60001 });
+    await badBodies(call, 'POST', '/_dev/assistant/next', {}, { text: 5 });
+
     // Test controls.
     await call('POST', '/_dev/faults', { json: { method: 'GET', path: '/v1/workspaces', status: 429, retry_after: '3', times: 1 }, expect: 201 });
     await call('GET', '/_dev/faults', { expect: 200 });
@@ -264,7 +326,8 @@ async function exercise() {
     await call('POST', '/_dev/reset', { expect: 200 });
     await badBodies(call, 'POST', '/_dev/reset', {}, { seed: 'full' });
     for (const [method, template] of [['GET', '/_dev/faults'], ['POST', '/_dev/faults'], ['DELETE', '/_dev/faults'],
-      ['GET', '/_dev/clock'], ['POST', '/_dev/clock'], ['POST', '/_dev/reset'], ['GET', '/_dev/scenario'], ['POST', '/_dev/scenario']]) {
+      ['GET', '/_dev/clock'], ['POST', '/_dev/clock'], ['POST', '/_dev/reset'], ['GET', '/_dev/scenario'], ['POST', '/_dev/scenario'],
+      ['GET', '/_dev/assistant'], ['POST', '/_dev/assistant'], ['POST', '/_dev/assistant/next']]) {
       await callOff(method, template, { ...(method === 'POST' ? { json: {} } : {}), expect: 404 });
     }
 
