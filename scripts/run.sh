@@ -9,7 +9,7 @@ URL="http://${ADDR}/"
 SERVICE=build/devservice/halcyr-devservice
 HOST=build/host/kestrow
 
-"$SERVICE" --listen "$ADDR" --seed demo --ui ui/dist &
+"$SERVICE" --listen "$ADDR" --seed demo --ui ui/dist --assistant-latency 900 &
 service_pid=$!
 trap 'kill "$service_pid" 2>/dev/null; wait "$service_pid" 2>/dev/null' EXIT INT TERM
 

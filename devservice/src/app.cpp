@@ -73,6 +73,7 @@ App::App(Options options, std::ostream& out) : options_(std::move(options)), out
   const std::string key = signing_key(options_, *db_);
   signer_ = std::make_unique<TokenSigner>(key);
   code_key_ = hmac_sha256(key, "sign-in codes");
+  assistant_.latency_ms = options_.assistant_latency_ms;
   register_routes(router_, *this);
 }
 
@@ -83,6 +84,7 @@ void App::reset(Seed seed) {
   faults_.clear();
   scenario_ = StatusScenario{};
   assistant_ = AssistantControls{};
+  assistant_.latency_ms = options_.assistant_latency_ms;
 }
 
 Response App::handle(Request& request) {
@@ -213,12 +215,12 @@ Response App::serve_interface(const Request& request) {
 }
 
 std::optional<Fault> App::fault_for(const Request& request) {
-  if (!options_.test_controls || starts_with_segment(request.path, "/_dev") || is_preflight(request)) {
-    return std::nullopt;
+  if (starts_with_segment(request.path, "/_dev") || is_preflight(request)) return std::nullopt;
+  if (options_.test_controls) {
+    const RouteMatch match = router_.match(request.method, request.path);
+    const std::string route_template = match.route ? match.route->path_template : std::string();
+    if (auto fault = faults_.take(request.method, request.path, route_template)) return fault;
   }
-  const RouteMatch match = router_.match(request.method, request.path);
-  const std::string route_template = match.route ? match.route->path_template : std::string();
-  if (auto fault = faults_.take(request.method, request.path, route_template)) return fault;
   // The assistant's thinking time: a delay before every send is answered.
   if (assistant_.latency_ms > 0 && request.method == "POST" && request.path == "/v1/chat") {
     Fault delay;

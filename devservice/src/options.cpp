@@ -54,6 +54,7 @@ std::string usage_text() {
          "  --ui DIR             serve the built interface from DIR\n"
          "  --seed demo|empty    what a fresh database starts with (default demo)\n"
          "  --test-controls      enable /_dev/faults, /_dev/clock, /_dev/reset, /_dev/scenario\n"
+         "  --assistant-latency MS  the assistant's thinking time before each answer (default 0)\n"
          "  --token-key KEY      token signing key (else $HALCYR_DEV_TOKEN_KEY, else generated)\n"
          "  --routes             print every route and exit\n"
          "  --help               print this text\n";
@@ -97,6 +98,14 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const EnvLooku
       auto seed = parse_seed(v);
       if (!seed) return fail("--seed must be demo or empty, not \"" + v + "\"");
       o.seed = *seed;
+    } else if (arg == "--assistant-latency") {
+      int ms = -1;
+      if (value(v)) {
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
+        if (ec != std::errc() || end != v.data() + v.size()) ms = -1;
+      }
+      if (ms < 0 || ms > 60000) return fail("--assistant-latency needs milliseconds from 0 to 60000");
+      o.assistant_latency_ms = ms;
     } else if (arg == "--token-key") {
       if (!value(v)) return fail("--token-key needs a key");
       o.token_key = v;

@@ -17,6 +17,7 @@ struct Options {
   std::optional<std::string> ui_dir;
   Seed seed = Seed::demo;
   bool test_controls = false;
+  int assistant_latency_ms = 0;  // the assistant's thinking time before each answer
   std::optional<std::string> token_key;
   bool help = false;
   bool print_routes = false;

@@ -33,7 +33,8 @@ TEST(Options, XdgDataHomeWins) {
 
 TEST(Options, EveryOption) {
   const auto p = parse_options({"--listen", "localhost:0", "--memory", "--ui", "dist", "--seed", "empty",
-                                "--test-controls", "--token-key", "0123456789abcdef"},
+                                "--test-controls", "--token-key", "0123456789abcdef",
+                                "--assistant-latency", "900"},
                                env({}));
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.options.host, "127.0.0.1");
@@ -44,6 +45,7 @@ TEST(Options, EveryOption) {
   EXPECT_EQ(p.options.seed, Seed::empty);
   EXPECT_TRUE(p.options.test_controls);
   EXPECT_EQ(p.options.token_key, "0123456789abcdef");
+  EXPECT_EQ(p.options.assistant_latency_ms, 900);
 }
 
 TEST(Options, TokenKeyFromEnvironmentUnlessGiven) {
@@ -67,6 +69,8 @@ TEST(Options, Errors) {
       {"--listen", "8443"},       {"--listen", "127.0.0.1:99999"}, {"--listen", "127.0.0.1:"},
       {"--listen"},               {"--seed", "full"},              {"--memory", "--data", "x.db"},
       {"--token-key", "short"},   {"--frobnicate"},                {"--data"},
+      {"--assistant-latency"},    {"--assistant-latency", "-5"},    {"--assistant-latency", "9x"},
+      {"--assistant-latency", "60001"},
   };
   for (const auto& args : bad) {
     EXPECT_NE(parse_options(args, env({{"HOME", "/h"}})).error, "") << args[0];
