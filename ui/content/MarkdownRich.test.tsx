@@ -405,6 +405,17 @@ describe("drawing a growing or long text", () => {
     expect(container.querySelectorAll("p strong")).toHaveLength(600);
     expect(container.querySelector(".md-rich")).not.toHaveAttribute("aria-busy");
   }, 30000);
+
+  it("never shows a payload fence as prose while it waits for its slice", async () => {
+    const paragraphs = Array.from({ length: 600 }, (_, i) => `Paragraph ${i} ${"word ".repeat(8)}`);
+    const payload = '```json\n{"goal": "SECRET-GOAL ship the release"}\n```';
+    const { container } = render(<MarkdownRich text={[...paragraphs, payload, "The end."].join("\n\n")} />);
+    expect(container.querySelector(".md-pending")).not.toBeNull();
+    expect(container).not.toHaveTextContent("SECRET-GOAL");
+    await vi.waitFor(() => expect(container.querySelector(".md-pending")).toBeNull(), { timeout: 20000 });
+    expect(container).not.toHaveTextContent("SECRET-GOAL");
+    expect(container).toHaveTextContent("The end.");
+  }, 30000);
 });
 
 describe("footnotes", () => {

@@ -19,6 +19,7 @@ import { createBlockCache, prepareText, splitBlocks } from "./blocks";
 import { CodeFence, FormulaBlock } from "./CodeFence";
 import { markdownTree } from "./pipeline";
 import { RenderFailure } from "./RenderFailure";
+import { recognisePayload } from "./tracker-payload";
 import { ImageChip, RichLink, ScrollTable } from "./RichElements";
 
 type DataProps = Record<`data-${string}`, string | undefined>;
@@ -100,7 +101,8 @@ function drawBlocks(
     // The same element on every slice, so that waiting blocks are not rendered again.
     let placeholder = placeholders.get(block);
     if (placeholder === undefined) {
-      placeholder = <PlainBlock text={block} />;
+      // A tracker payload never shows as prose, not even while it waits for its slice.
+      placeholder = recognisePayload(block) === null ? <PlainBlock text={block} /> : null;
       placeholders.set(block, placeholder);
     }
     return placeholder;
