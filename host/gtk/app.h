@@ -1,4 +1,4 @@
-// The host's run operation: start-up in the order of Part 1.1, then the event loop.
+// The host's run operation: start-up in its fixed order, then the event loop.
 #pragma once
 
 #include "kestrow/packaged_table.h"

@@ -64,7 +64,7 @@ const char* const kBridgeRelayScript = R"JS((function () {
   });
 })();)JS";
 
-// Part 1.1's drag handle: install once, primary button, top 54 CSS pixels, not on controls.
+// The drag handle: install once, primary button, top 54 CSS pixels, not on controls.
 const char* const kDragHandleScript =
     R"JS((function(){if(window.__dragShim)return;window.__dragShim=true;document.addEventListener('mousedown',function(e){if(e.button!==0||e.clientY>54)return;var t=e.target;if(t&&t.closest&&(t.closest('a,button,input,textarea,select,[role="button"],[contenteditable],svg,img')||t.hasAttribute('data-kestrow-drag-region')))return;var h=window.__KESTROW_HOST__;if(h)try{h.invoke('start_dragging',{}).catch(function(){})}catch(_){}})})();)JS";
 
@@ -88,7 +88,7 @@ const char* const kDragRegionScript = R"JS((function () {
   });
 })();)JS";
 
-// Part 1.2's link interception: new-context links (or Ctrl/Shift) with a web, mail or phone
+// The link interception: new-context links (or Ctrl/Shift) with a web, mail or phone
 // address go to the opener instead; its scope lets only https through.
 const char* const kLinkInterceptionScript = R"JS((function () {
   if (window.__kestrowLinks) return;

@@ -1,4 +1,4 @@
-// The packaged interface: lookup, the resolution rules of Part 1.1, content types and Brotli.
+// The packaged interface: lookup, the resolution rules, content types and Brotli.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,7 @@ class PackagedFiles {
   const PackagedFile* find(std::string_view absolutePath) const;
   std::size_t size() const { return index_.size(); }
 
-  /// The stored path answering a request path (Part 1.1, "Serving a packaged file", steps 1
+  /// The stored path answering a request path ("Serving a packaged file", steps 1
   /// and 2), or an empty string when not even "/index.html" is stored.
   std::string resolve(std::string_view requestPath) const;
 

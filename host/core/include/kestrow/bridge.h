@@ -1,5 +1,5 @@
 // The bridge: commands called by name with a JSON object of arguments, answering a JSON result
-// or an error text (Part 1.2). Refusals happen before any command runs.
+// or an error text. Refusals happen before any command runs.
 #pragma once
 
 #include <functional>

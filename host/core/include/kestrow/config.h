@@ -1,4 +1,4 @@
-// The host configuration: values fixed when the host is built (Part 1.1).
+// The host configuration: values fixed when the host is built.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// The external-link opener's scope (Part 1.2): one allowed pattern, "https://**".
+// The external-link opener's scope: one allowed pattern, "https://**".
 #pragma once
 
 #include <string_view>

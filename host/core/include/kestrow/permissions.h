@@ -1,4 +1,4 @@
-// The permission set of Part 1.2: which commands the page may call, in which window, from
+// The permission set: which commands the page may call, in which window, from
 // which origins.
 #pragma once
 

@@ -1,4 +1,4 @@
-// save_diagram_png (Part 1.2): name cleaning, numbering and the atomic create-if-absent write.
+// save_diagram_png: name cleaning, numbering and the atomic create-if-absent write.
 #pragma once
 
 #include <cstdint>

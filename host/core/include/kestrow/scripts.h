@@ -13,12 +13,12 @@ inline constexpr const char* kBridgeHandler = "kestrow";
 extern const char* const kBridgeObjectScript;
 /// Bridge world: relays invoke events to the host with the frame's origin, and the answers back.
 extern const char* const kBridgeRelayScript;
-/// Page world, top frame: the drag handle of Part 1.1 (flag `__dragShim`, 54 px band).
+/// Page world, top frame: the drag handle (flag `__dragShim`, 54 px band).
 extern const char* const kDragHandleScript;
 /// Page world, top frame: elements carrying `data-kestrow-drag-region` move the window on a
 /// primary press and toggle maximise on a double-click.
 extern const char* const kDragRegionScript;
-/// Page world, all frames: the opener's link interception (Part 1.2).
+/// Page world, all frames: the opener's link interception.
 extern const char* const kLinkInterceptionScript;
 /// Bridge world, benchmarks only: reports the first contentful paint to handler "kestrowBench".
 extern const char* const kFirstPaintScript;

@@ -1,5 +1,5 @@
 // The start-up thread: the application context is built on a thread with an 8 MiB stack while
-// the main thread waits (Part 1.1).
+// the main thread waits.
 #pragma once
 
 #include <cstddef>
