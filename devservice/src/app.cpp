@@ -54,8 +54,8 @@ std::string signing_key(const Options& options, Database& db) {
 }
 
 bool starts_with_segment(std::string_view path, std::string_view prefix) {
-  return path == prefix || (path.starts_with(prefix) && path.size() > prefix.size() &&
-                            path[prefix.size()] == '/');
+  return path == prefix ||
+         (path.starts_with(prefix) && path.size() > prefix.size() && path[prefix.size()] == '/');
 }
 
 std::string reason_title(unsigned status) {
@@ -94,13 +94,14 @@ Response App::handle(Request& request) {
   } catch (const Problem& p) {
     response = Response::problem(p, request.path);
   } catch (const std::exception& e) {
-    std::cerr << "error while answering " << request.method << " " << request.path << ": " << e.what()
-              << std::endl;
-    response = Response::problem(
-        Problem(500, "internal", "Internal Server Error", "The service failed to answer this request."),
-        request.path);
+    std::cerr << "error while answering " << request.method << " " << request.path << ": "
+              << e.what() << std::endl;
+    response = Response::problem(Problem(500, "internal", "Internal Server Error",
+                                         "The service failed to answer this request."),
+                                 request.path);
   }
-  if (!request.workspace_id.empty()) response.set_header("X-Halcyr-Workspace", request.workspace_id);
+  if (!request.workspace_id.empty())
+    response.set_header("X-Halcyr-Workspace", request.workspace_id);
   add_cors_headers(request, response);
   return response;
 }
@@ -109,7 +110,8 @@ Response App::dispatch(Request& request) {
   if (is_preflight(request)) return preflight_answer(request);
 
   const RouteMatch match = router_.match(request.method, request.path);
-  const bool is_api = starts_with_segment(request.path, "/v1") || starts_with_segment(request.path, "/_dev");
+  const bool is_api =
+      starts_with_segment(request.path, "/v1") || starts_with_segment(request.path, "/_dev");
   if (match.bad_escape) throw bad_request("The path has a broken %-escape.");
   if (match.allowed.empty()) {
     // Unknown paths under /auth that a browser opens (the sign-in callback) are interface pages.

@@ -81,7 +81,8 @@ const std::vector<std::pair<std::string, Shaper>>& shapers() {
       {"layout-reason",
        [](Json& j, TimeMs) {
          j["layout_ok"] = false;
-         j["layout_reason"] = "The workspace has no brain layout file, so the build cannot tell what to index.";
+         j["layout_reason"] =
+             "The workspace has no brain layout file, so the build cannot tell what to index.";
        }},
       {"files-behind",
        [](Json& j, TimeMs now) {

@@ -11,8 +11,8 @@ namespace halcyr {
 namespace {
 
 bool is_token_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' || c == '#' || c == '$' || c == '&' ||
-         c == '^' || c == '_' || c == '.' || c == '+' || c == '-';
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' || c == '#' || c == '$' ||
+         c == '&' || c == '^' || c == '_' || c == '.' || c == '+' || c == '-';
 }
 
 bool has_control(std::string_view text) {
@@ -35,7 +35,9 @@ nlohmann::json loc(std::initializer_list<nlohmann::json> parts) { return nlohman
 
 bool is_media_type(std::string_view mime) {
   const auto slash = mime.find('/');
-  if (slash == std::string_view::npos || slash == 0 || slash + 1 == mime.size() || mime.size() > 127) return false;
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 == mime.size() ||
+      mime.size() > 127)
+    return false;
   for (std::size_t i = 0; i < mime.size(); ++i) {
     if (i != slash && !is_token_char(mime[i])) return false;
   }
@@ -70,7 +72,8 @@ SendInput parse_send(const nlohmann::json& body) {
   std::vector<FieldError> errors;
   if (body.contains("session_id") && !body["session_id"].is_null()) {
     if (auto id = fields.text("session_id", false, 100)) {
-      if (id->empty()) fields.fail("session_id", "must not be empty; send null to start a new chat");
+      if (id->empty())
+        fields.fail("session_id", "must not be empty; send null to start a new chat");
       in.session_id = *id;
     }
   }
@@ -127,20 +130,23 @@ SendInput parse_send(const nlohmann::json& body) {
   if (!errors.empty()) throw validation_failed(errors);
   in.text = trim(*text);
   if (in.text.empty() && in.attachments.empty()) {
-    throw validation_failed({{loc({"body", "text"}), "must not be empty when nothing is attached"}});
+    throw validation_failed(
+        {{loc({"body", "text"}), "must not be empty when nothing is attached"}});
   }
   for (const auto& a : in.attachments) {
     const bool image = is_limited_image(a.mime);
     const std::size_t limit = image ? kMaxImageBytes : kMaxFileBytes;
     if (a.bytes.size() > limit) {
       throw Problem(413, "too-large", "Payload Too Large",
-                    a.name + " is " + mib(a.bytes.size()) + " MB, over the " + std::to_string(limit / 1048576) +
-                        " MB limit for " + (image ? "an image." : "a file."));
+                    a.name + " is " + mib(a.bytes.size()) + " MB, over the " +
+                        std::to_string(limit / 1048576) + " MB limit for " +
+                        (image ? "an image." : "a file."));
     }
   }
   if (total > kMaxMessageBytes) {
-    throw Problem(413, "too-large", "Payload Too Large",
-                  "The attachments come to " + mib(total) + " MB, over the 25 MB limit of one message.");
+    throw Problem(
+        413, "too-large", "Payload Too Large",
+        "The attachments come to " + mib(total) + " MB, over the 25 MB limit of one message.");
   }
   return in;
 }

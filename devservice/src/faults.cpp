@@ -22,7 +22,8 @@ Fault parse_fault(const nlohmann::json& body) {
   Fault fault;
   if (auto m = f.text("method", false, 16)) {
     fault.method = *m;
-    for (char& c : *fault.method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : *fault.method)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   if (auto p = f.text("path", true, 512)) {
     if (p->empty() || p->front() != '/') {

@@ -9,7 +9,8 @@ nlohmann::json read_json_object(const Request& request, bool optional) {
   if (body.empty() && optional) return nlohmann::json::object();
   const std::string type = lower_ascii(request.header("Content-Type"));
   const std::string media = trim(type.substr(0, type.find(';')));
-  if (media != "application/json" && !(media.ends_with("+json") && media.starts_with("application/"))) {
+  if (media != "application/json" &&
+      !(media.ends_with("+json") && media.starts_with("application/"))) {
     throw Problem(415, "unsupported-media-type", "Unsupported media type",
                   "Send the body as application/json.");
   }

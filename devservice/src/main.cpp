@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   using namespace halcyr;
   // A reader that goes away (a closed stdout pipe) must not end the service.
   std::signal(SIGPIPE, SIG_IGN);
-  const ParsedOptions parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc), env_lookup);
+  const ParsedOptions parsed =
+      parse_options(std::vector<std::string>(argv + 1, argv + argc), env_lookup);
   if (!parsed.error.empty()) {
     std::cerr << "halcyr-devservice: " << parsed.error << "\n\n" << usage_text();
     return 2;
@@ -72,11 +73,13 @@ int main(int argc, char** argv) {
     std::cout << "halcyr-devservice listening on http://" << host << ":" << endpoint.port() << "/"
               << std::endl;
     if (!is_loopback_host(endpoint.address().to_string())) {
-      std::cerr << "warning: listening beyond loopback; anyone who reaches this address can read the "
-                   "sign-in codes at /_dev/outbox\n";
+      std::cerr
+          << "warning: listening beyond loopback; anyone who reaches this address can read the "
+             "sign-in codes at /_dev/outbox\n";
     }
     std::cerr << (options.memory ? std::string("data: in memory") : "data: " + *options.data_path)
-              << (options.ui_dir ? "; interface: " + *options.ui_dir : std::string("; no interface (--ui)"))
+              << (options.ui_dir ? "; interface: " + *options.ui_dir
+                                 : std::string("; no interface (--ui)"))
               << (options.test_controls ? "; test controls on" : "") << std::endl;
     io.run();
     std::cerr << "halcyr-devservice stopped" << std::endl;

@@ -11,7 +11,8 @@ bool parse_listen(const std::string& text, std::string& host, unsigned short& po
   std::string port_text;
   if (!text.empty() && text.front() == '[') {
     const auto close = text.find(']');
-    if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
+    if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':')
+      return false;
     h = text.substr(1, close - 1);
     port_text = text.substr(close + 2);
   } else {
@@ -49,7 +50,8 @@ bool is_loopback_host(const std::string& host) {
 std::string usage_text() {
   return "usage: halcyr-devservice [options]\n"
          "  --listen HOST:PORT   address to listen on (default 127.0.0.1:8443; port 0 picks one)\n"
-         "  --data PATH          SQLite file (default $XDG_DATA_HOME/halcyr-kestrow/devservice.sqlite3)\n"
+         "  --data PATH          SQLite file (default "
+         "$XDG_DATA_HOME/halcyr-kestrow/devservice.sqlite3)\n"
          "  --memory             keep everything in memory\n"
          "  --ui DIR             serve the built interface from DIR\n"
          "  --seed demo|empty    what a fresh database starts with (default demo)\n"
@@ -104,7 +106,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const EnvLooku
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
         if (ec != std::errc() || end != v.data() + v.size()) ms = -1;
       }
-      if (ms < 0 || ms > 60000) return fail("--assistant-latency needs milliseconds from 0 to 60000");
+      if (ms < 0 || ms > 60000)
+        return fail("--assistant-latency needs milliseconds from 0 to 60000");
       o.assistant_latency_ms = ms;
     } else if (arg == "--token-key") {
       if (!value(v)) return fail("--token-key needs a key");
@@ -122,7 +125,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const EnvLooku
   }
   if (!o.memory && !o.data_path) {
     o.data_path = default_data_path(env);
-    if (!o.data_path) return fail("no data folder: set XDG_DATA_HOME or HOME, or use --data or --memory");
+    if (!o.data_path)
+      return fail("no data folder: set XDG_DATA_HOME or HOME, or use --data or --memory");
   }
   return parsed;
 }

@@ -23,11 +23,8 @@ std::string problem_type(const std::string& slug) { return "urn:halcyr:problem:"
 
 nlohmann::json Problem::to_json(const std::string& instance) const {
   nlohmann::json doc = {
-      {"type", problem_type(slug_)},
-      {"title", title_},
-      {"status", status_},
-      {"detail", detail_},
-      {"instance", instance},
+      {"type", problem_type(slug_)}, {"title", title_},      {"status", status_},
+      {"detail", detail_},           {"instance", instance},
   };
   if (!errors_.empty()) {
     auto list = nlohmann::json::array();

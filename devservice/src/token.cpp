@@ -35,7 +35,8 @@ TokenCheck TokenSigner::verify(std::string_view token, TimeMs now) const {
   const std::string_view signature_part = token.substr(second + 1);
 
   std::string header_json, payload_json, signature;
-  if (!base64url_decode(header_part, header_json) || !base64url_decode(payload_part, payload_json) ||
+  if (!base64url_decode(header_part, header_json) ||
+      !base64url_decode(payload_part, payload_json) ||
       !base64url_decode(signature_part, signature)) {
     return check;
   }
@@ -50,8 +51,8 @@ TokenCheck TokenSigner::verify(std::string_view token, TimeMs now) const {
 
   const auto payload = nlohmann::json::parse(payload_json, nullptr, false);
   if (!payload.is_object() || !payload.contains("sub") || !payload["sub"].is_string() ||
-      !payload.contains("exp") || !payload["exp"].is_number_integer() ||
-      !payload.contains("jti") || !payload["jti"].is_string()) {
+      !payload.contains("exp") || !payload["exp"].is_number_integer() || !payload.contains("jti") ||
+      !payload["jti"].is_string()) {
     return check;
   }
   TokenClaims claims;

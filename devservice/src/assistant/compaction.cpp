@@ -127,7 +127,8 @@ void merge_fold(Memory& memory, const Fold& fold, const std::string& title) {
   entry.count += static_cast<std::int64_t>(gists.size());
   entry.chats += 1;
   const std::string chats = std::to_string(entry.chats) + (entry.chats == 1 ? " chat" : " chats");
-  entry.summary = "Distilled from " + chats + ". Latest: “" + cut_utf8(title, 60) + "” — " + gists.back();
+  entry.summary =
+      "Distilled from " + chats + ". Latest: “" + cut_utf8(title, 60) + "” — " + gists.back();
 }
 
 std::optional<std::string> picture_text(const Memory& memory) {
@@ -146,8 +147,10 @@ std::optional<std::string> picture_text(const Memory& memory) {
   }
   text += ".";
   const auto& lead = *order.front();
-  if (!lead.signals.empty()) text += " Latest in " + topic_by_id(lead.topic_id).label + ": " + lead.signals.back();
-  if (!text.ends_with(".") && !text.ends_with("…") && !text.ends_with("?") && !text.ends_with("!")) text += ".";
+  if (!lead.signals.empty())
+    text += " Latest in " + topic_by_id(lead.topic_id).label + ": " + lead.signals.back();
+  if (!text.ends_with(".") && !text.ends_with("…") && !text.ends_with("?") && !text.ends_with("!"))
+    text += ".";
   return text;
 }
 

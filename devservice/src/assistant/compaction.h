@@ -18,7 +18,7 @@ inline constexpr std::size_t kGistChars = 100;
 
 struct Fold {
   nlohmann::json messages = nlohmann::json::array();  // the transcript after the fold
-  int folded = 0;                                      // messages folded (0: nothing changed)
+  int folded = 0;                                     // messages folded (0: nothing changed)
   std::string topic_id = "general";
   std::vector<std::string> gists;  // what the folded turns were about, oldest first
 };

@@ -28,7 +28,8 @@ ContextReading read_context(const nlohmann::json& messages) {
 
 nlohmann::json context_json(const std::string& session_id, const nlohmann::json& messages) {
   const ContextReading r = read_context(messages);
-  nlohmann::json ctx = {{"pct", r.pct}, {"estimated", r.estimated}, {"compact_suggested", r.compact_suggested}};
+  nlohmann::json ctx = {
+      {"pct", r.pct}, {"estimated", r.estimated}, {"compact_suggested", r.compact_suggested}};
   if (r.compact_suggested) {
     ctx["compact_token"] =
         "ctk_" + sha256_hex(session_id + ":" + std::to_string(messages.size())).substr(0, 20);

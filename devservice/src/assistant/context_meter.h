@@ -13,8 +13,8 @@ inline constexpr int kContextCharsPerPct = 300;
 inline constexpr int kCompactSuggestedPct = 70;
 
 struct ContextReading {
-  int pct = 0;             // 0..99
-  bool estimated = true;   // no assistant turn counted yet
+  int pct = 0;            // 0..99
+  bool estimated = true;  // no assistant turn counted yet
   bool compact_suggested = false;
 };
 

@@ -18,17 +18,17 @@ struct Word {
 };
 
 constexpr std::array kWords = {
-    Word{"table", AnswerKind::table},         Word{"tables", AnswerKind::table},
-    Word{"math", AnswerKind::math},           Word{"maths", AnswerKind::math},
-    Word{"tex", AnswerKind::math},            Word{"latex", AnswerKind::math},
-    Word{"code", AnswerKind::code},           Word{"long", AnswerKind::long_text},
-    Word{"diagram", AnswerKind::diagram},     Word{"diagrams", AnswerKind::diagram},
-    Word{"mermaid", AnswerKind::diagram},     Word{"erd", AnswerKind::erd},
-    Word{"sequence", AnswerKind::sequence},   Word{"flowchart", AnswerKind::flowchart},
-    Word{"pie", AnswerKind::pie},             Word{"xychart", AnswerKind::xychart},
-    Word{"chart", AnswerKind::chart},         Word{"charts", AnswerKind::chart},
-    Word{"boxes", AnswerKind::boxes},         Word{"payload", AnswerKind::payload},
-    Word{"tracker", AnswerKind::payload},     Word{"links", AnswerKind::links},
+    Word{"table", AnswerKind::table},       Word{"tables", AnswerKind::table},
+    Word{"math", AnswerKind::math},         Word{"maths", AnswerKind::math},
+    Word{"tex", AnswerKind::math},          Word{"latex", AnswerKind::math},
+    Word{"code", AnswerKind::code},         Word{"long", AnswerKind::long_text},
+    Word{"diagram", AnswerKind::diagram},   Word{"diagrams", AnswerKind::diagram},
+    Word{"mermaid", AnswerKind::diagram},   Word{"erd", AnswerKind::erd},
+    Word{"sequence", AnswerKind::sequence}, Word{"flowchart", AnswerKind::flowchart},
+    Word{"pie", AnswerKind::pie},           Word{"xychart", AnswerKind::xychart},
+    Word{"chart", AnswerKind::chart},       Word{"charts", AnswerKind::chart},
+    Word{"boxes", AnswerKind::boxes},       Word{"payload", AnswerKind::payload},
+    Word{"tracker", AnswerKind::payload},   Word{"links", AnswerKind::links},
     Word{"link", AnswerKind::links},
 };
 
@@ -88,16 +88,20 @@ Reply general_reply(std::string_view text) {
         "2. **Compare** it with the canonical spec in the atlas and list every mismatch.\n"
         "3. **Sync** the docs when the change is intended, or flag the review when it is not.\n\n"
         "I can draft that as a flow with a review gate before anything is written back.";
-    r.acts = {act("Open the flow editor", "/flow", true, "flow"), act("See recent runs", "/runs", false, "")};
+    r.acts = {act("Open the flow editor", "/flow", true, "flow"),
+              act("See recent runs", "/runs", false, "")};
   } else if (topic.id == "debug") {
     r.text =
-        "Let's narrow it down. A 5xx burst right after a deploy usually means one of three things:\n\n"
+        "Let's narrow it down. A 5xx burst right after a deploy usually means one of three "
+        "things:\n\n"
         "- a **config or secret** that the new build reads differently;\n"
         "- a **connection pool** sized for the old traffic shape;\n"
         "- a **dependency** that changed its contract.\n\n"
-        "I'd send log triage to a fast engine and the diff reading to a careful one, then propose a fix "
+        "I'd send log triage to a fast engine and the diff reading to a careful one, then propose "
+        "a fix "
         "behind an approval gate.";
-    r.acts = {act("Start a diagnosis run", "/flow", true, "spark"), act("Open runs", "/runs", false, "")};
+    r.acts = {act("Start a diagnosis run", "/flow", true, "spark"),
+              act("Open runs", "/runs", false, "")};
   } else if (topic.id == "project") {
     r.text =
         "Happy to set that up. A launch works best as one project with a few epics:\n\n"
@@ -116,7 +120,8 @@ Reply general_reply(std::string_view text) {
     r.acts = {act("Open models", "/models", true, "search")};
   } else {
     r.text =
-        "Hi! I'm Halcyr. Tell me a task and I'll plan the graph of work, pick the best engine for each "
+        "Hi! I'm Halcyr. Tell me a task and I'll plan the graph of work, pick the best engine for "
+        "each "
         "step, and run it — keeping what works.\n\n"
         "You can also ask me for a *table*, some *math*, *code*, a *long* answer, a *diagram*, a "
         "*chart*, *boxes*, a tracker *payload* or *links* to see how answers render.";
@@ -128,22 +133,38 @@ Reply general_reply(std::string_view text) {
 
 std::string kind_name(AnswerKind kind) {
   switch (kind) {
-    case AnswerKind::table: return "table";
-    case AnswerKind::math: return "math";
-    case AnswerKind::code: return "code";
-    case AnswerKind::long_text: return "long";
-    case AnswerKind::diagram: return "diagram";
-    case AnswerKind::erd: return "erd";
-    case AnswerKind::sequence: return "sequence";
-    case AnswerKind::flowchart: return "flowchart";
-    case AnswerKind::class_diagram: return "class diagram";
-    case AnswerKind::pie: return "pie";
-    case AnswerKind::xychart: return "xychart";
-    case AnswerKind::chart: return "chart";
-    case AnswerKind::boxes: return "boxes";
-    case AnswerKind::broken_diagram: return "broken diagram";
-    case AnswerKind::payload: return "payload";
-    case AnswerKind::links: return "links";
+    case AnswerKind::table:
+      return "table";
+    case AnswerKind::math:
+      return "math";
+    case AnswerKind::code:
+      return "code";
+    case AnswerKind::long_text:
+      return "long";
+    case AnswerKind::diagram:
+      return "diagram";
+    case AnswerKind::erd:
+      return "erd";
+    case AnswerKind::sequence:
+      return "sequence";
+    case AnswerKind::flowchart:
+      return "flowchart";
+    case AnswerKind::class_diagram:
+      return "class diagram";
+    case AnswerKind::pie:
+      return "pie";
+    case AnswerKind::xychart:
+      return "xychart";
+    case AnswerKind::chart:
+      return "chart";
+    case AnswerKind::boxes:
+      return "boxes";
+    case AnswerKind::broken_diagram:
+      return "broken diagram";
+    case AnswerKind::payload:
+      return "payload";
+    case AnswerKind::links:
+      return "links";
   }
   return "general";
 }
@@ -176,9 +197,9 @@ std::vector<AnswerKind> kinds_asked(std::string_view text) {
 Reply reply_to(std::string_view text, const std::vector<AttachmentNote>& attachments) {
   std::string received;
   if (!attachments.empty()) {
-    received = attachments.size() == 1 ? "I received one file:\n\n" : "I received " +
-                                                                         std::to_string(attachments.size()) +
-                                                                         " files:\n\n";
+    received = attachments.size() == 1
+                   ? "I received one file:\n\n"
+                   : "I received " + std::to_string(attachments.size()) + " files:\n\n";
     for (const auto& a : attachments) {
       received += "- `" + a.name + "` — " + a.mime + ", " + size_text(a.size_bytes) + "\n";
     }

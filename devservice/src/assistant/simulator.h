@@ -10,8 +10,22 @@ namespace halcyr {
 
 // The kinds of answer, in the order their sections appear when several are asked.
 enum class AnswerKind {
-  table, math, code, long_text, diagram, erd, sequence, flowchart, class_diagram, pie, xychart,
-  chart, boxes, broken_diagram, payload, links,
+  table,
+  math,
+  code,
+  long_text,
+  diagram,
+  erd,
+  sequence,
+  flowchart,
+  class_diagram,
+  pie,
+  xychart,
+  chart,
+  boxes,
+  broken_diagram,
+  payload,
+  links,
 };
 
 // The name a kind is documented under ("table", "class diagram", ...).
@@ -29,7 +43,7 @@ struct AttachmentNote {
 };
 
 struct Reply {
-  std::string text;                                 // Markdown
+  std::string text;                               // Markdown
   nlohmann::json acts = nlohmann::json::array();  // [{"l", "h", "p"?, "ic"?}]
 };
 

@@ -18,8 +18,8 @@ using RawRequest = beast_http::request<beast_http::string_body>;
 
 struct Request {
   RawRequest raw;
-  std::string method;  // "GET", "POST", ...
-  std::string path;    // the target without its query, not decoded
+  std::string method;                         // "GET", "POST", ...
+  std::string path;                           // the target without its query, not decoded
   std::map<std::string, std::string> query;   // decoded query values
   std::map<std::string, std::string> params;  // decoded path template values
   std::string route_template;                 // the matched route's template

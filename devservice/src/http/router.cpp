@@ -32,7 +32,8 @@ void Router::add(std::string method, std::string path_template, Access access, H
       throw std::invalid_argument("route registered twice: " + method + " " + path_template);
     }
   }
-  Route route{std::move(method), path_template, access, std::move(handler), split_path(path_template)};
+  Route route{std::move(method), path_template, access, std::move(handler),
+              split_path(path_template)};
   routes_.push_back(std::move(route));
 }
 
@@ -60,7 +61,8 @@ RouteMatch Router::match(std::string_view method, std::string_view path) const {
       }
     }
     if (!ok) continue;
-    if (std::find(result.allowed.begin(), result.allowed.end(), route.method) == result.allowed.end()) {
+    if (std::find(result.allowed.begin(), result.allowed.end(), route.method) ==
+        result.allowed.end()) {
       result.allowed.push_back(route.method);
     }
     if (!result.route && route.method == method) {

@@ -29,10 +29,10 @@ struct Route {
 };
 
 struct RouteMatch {
-  const Route* route = nullptr;             // set when method and path match
+  const Route* route = nullptr;  // set when method and path match
   std::map<std::string, std::string> params;
-  std::vector<std::string> allowed;         // methods of routes whose path matches
-  bool bad_escape = false;                  // a path segment had a broken %-escape
+  std::vector<std::string> allowed;  // methods of routes whose path matches
+  bool bad_escape = false;           // a path segment had a broken %-escape
 };
 
 class Router {

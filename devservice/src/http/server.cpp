@@ -51,10 +51,9 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_->header_limit(kMaxHeaderBytes);
     parser_->body_limit(kMaxChatBodyBytes);  // narrowed per route once the header is read
     stream_.expires_after(kIdleTimeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                              self->on_header(ec);
-                            });
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
   }
 
   void on_header(beast::error_code ec) {
@@ -93,7 +92,8 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
         ec != http::error::end_of_stream && ec != http::error::partial_message) {
       // A request that does not parse as HTTP/1.1.
-      Response r = Response::problem(bad_request("The request is not valid HTTP/1.1: " + ec.message() + "."), "/");
+      Response r = Response::problem(
+          bad_request("The request is not valid HTTP/1.1: " + ec.message() + "."), "/");
       return send(std::move(r), false, false, "-", "-", std::chrono::steady_clock::now());
     }
     close();
@@ -141,7 +141,8 @@ class Session : public std::enable_shared_from_this<Session> {
       log(request.method, request.path, "dropped", 0, started);
       return close();
     }
-    Response response = fault && fault->status ? app_.fault_answer(request, *fault) : app_.handle(request);
+    Response response =
+        fault && fault->status ? app_.fault_answer(request, *fault) : app_.handle(request);
     send(std::move(response), keep_alive, head, request.method, request.path, started);
   }
 
@@ -162,12 +163,13 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     log(method, path, std::to_string(response.status), bytes, started);
     stream_.expires_after(kIdleTimeout);
-    http::async_write(stream_, *res,
-                      [self = shared_from_this(), res, keep_alive](beast::error_code ec, std::size_t) {
-                        if (ec) return self->close();
-                        if (keep_alive) return self->read_header();
-                        self->linger();
-                      });
+    http::async_write(
+        stream_, *res,
+        [self = shared_from_this(), res, keep_alive](beast::error_code ec, std::size_t) {
+          if (ec) return self->close();
+          if (keep_alive) return self->read_header();
+          self->linger();
+        });
   }
 
   // Before closing after an answer, read and discard what the client is still
@@ -200,8 +202,8 @@ class Session : public std::enable_shared_from_this<Session> {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - started)
                         .count();
-    std::cerr << peer_ << " " << method << " " << path << " " << status << " " << bytes << "B " << ms
-              << "ms" << std::endl;
+    std::cerr << peer_ << " " << method << " " << path << " " << status << " " << bytes << "B "
+              << ms << "ms" << std::endl;
   }
 
   beast::tcp_stream stream_;

@@ -57,7 +57,8 @@ Response verify_code(App& app, Request& request) {
   BodyFields fields(body);
   const std::string email = read_email(fields);
   auto code = fields.text("code", true, 32);
-  if (code && !is_code_shape(trim(*code))) fields.fail("code", "must be the six digits of the code");
+  if (code && !is_code_shape(trim(*code)))
+    fields.fail("code", "must be the six digits of the code");
   fields.finish();
 
   Accounts accounts(app.db());
@@ -76,11 +77,12 @@ Response verify_code(App& app, Request& request) {
                     "Too many wrong codes were entered. Request a new code.");
     case CodeVerdict::wrong:
       accounts.count_wrong_try(email);
-      throw Problem(400, "code-wrong", "Wrong code",
-                    check.tries_left > 0
-                        ? "That code is not correct. " + std::to_string(check.tries_left) +
-                              (check.tries_left == 1 ? " try" : " tries") + " left."
-                        : std::string("That code is not correct, and it is now locked. Request a new code."));
+      throw Problem(
+          400, "code-wrong", "Wrong code",
+          check.tries_left > 0
+              ? "That code is not correct. " + std::to_string(check.tries_left) +
+                    (check.tries_left == 1 ? " try" : " tries") + " left."
+              : std::string("That code is not correct, and it is now locked. Request a new code."));
     case CodeVerdict::accepted:
       break;
   }
@@ -97,13 +99,14 @@ Response verify_code(App& app, Request& request) {
       provision_account(app.db(), user, now);
     }
   });
-  return Response::json(200, {
-                                 {"access_token", app.signer().issue(user.sub, now, kTokenLifetimeMs)},
-                                 {"token_type", "bearer"},
-                                 {"expires_in", kTokenLifetimeMs / 1000},
-                                 {"sub", user.sub},
-                                 {"newUser", new_user},
-                             });
+  return Response::json(200,
+                        {
+                            {"access_token", app.signer().issue(user.sub, now, kTokenLifetimeMs)},
+                            {"token_type", "bearer"},
+                            {"expires_in", kTokenLifetimeMs / 1000},
+                            {"sub", user.sub},
+                            {"newUser", new_user},
+                        });
 }
 
 Response get_me(App& app, Request& request) {
@@ -113,7 +116,8 @@ Response get_me(App& app, Request& request) {
 Response patch_me(App& app, Request& request) {
   const auto body = read_json_object(request);
   BodyFields fields(body);
-  for (const char* fixed : {"email", "emailVerified", "sub"}) fields.forbid(fixed, "cannot be changed");
+  for (const char* fixed : {"email", "emailVerified", "sub"})
+    fields.forbid(fixed, "cannot be changed");
   auto first = fields.text("firstName", false, kMaxName);
   auto last = fields.text("lastName", false, kMaxName);
   auto role = fields.text("role", false, kMaxName);
@@ -133,12 +137,16 @@ Response logout(App& app, Request& request) {
 }  // namespace
 
 void add_auth_routes(Router& router, App& app) {
-  router.add("POST", "/auth/request-code", Access::open, [&app](Request& r) { return send_code(app, r); });
-  router.add("POST", "/auth/resend-code", Access::open, [&app](Request& r) { return send_code(app, r); });
-  router.add("POST", "/auth/verify-code", Access::open, [&app](Request& r) { return verify_code(app, r); });
+  router.add("POST", "/auth/request-code", Access::open,
+             [&app](Request& r) { return send_code(app, r); });
+  router.add("POST", "/auth/resend-code", Access::open,
+             [&app](Request& r) { return send_code(app, r); });
+  router.add("POST", "/auth/verify-code", Access::open,
+             [&app](Request& r) { return verify_code(app, r); });
   router.add("GET", "/auth/me", Access::account, [&app](Request& r) { return get_me(app, r); });
   router.add("PATCH", "/auth/me", Access::account, [&app](Request& r) { return patch_me(app, r); });
-  router.add("POST", "/auth/logout", Access::account, [&app](Request& r) { return logout(app, r); });
+  router.add("POST", "/auth/logout", Access::account,
+             [&app](Request& r) { return logout(app, r); });
   router.add("GET", "/auth/oidc/session", Access::open, [](Request&) -> Response {
     throw unauthorized("No identity-provider sign-in is pending.");
   });

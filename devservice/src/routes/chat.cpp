@@ -43,7 +43,8 @@ nlohmann::json wire_message(const nlohmann::json& stored, TimeMs now) {
 
 nlohmann::json session_json(Chats& chats, const ChatSession& s, bool with_messages, TimeMs now) {
   const auto stored = chats.messages(s.id);
-  nlohmann::json out = {{"id", s.id}, {"title", s.title}, {"ts", s.ts}, {"ctx", context_json(s.id, stored)}};
+  nlohmann::json out = {
+      {"id", s.id}, {"title", s.title}, {"ts", s.ts}, {"ctx", context_json(s.id, stored)}};
   if (with_messages) {
     auto messages = nlohmann::json::array();
     for (const auto& m : stored) messages.push_back(wire_message(m, now));
@@ -152,7 +153,8 @@ Response attachment(App& app, Request& request) {
   auto a = chats.attachment(id);
   if (!a) throw not_found("There is no attachment " + id + " in this workspace.");
   if (expired(a->stored_at, app.clock().now())) {
-    throw Problem(410, "gone", "Gone", "The file " + a->name + " has expired; only its name is kept.");
+    throw Problem(410, "gone", "Gone",
+                  "The file " + a->name + " has expired; only its name is kept.");
   }
   Response r;
   r.status = 200;
@@ -194,11 +196,13 @@ void add_chat_routes(Router& router, App& app) {
     return Response::no_content();
   });
   router.add("POST", "/v1/chat", Access::workspace, [&app](Request& r) { return send(app, r); });
-  router.add("POST", "/v1/chat/compact", Access::workspace, [&app](Request& r) { return compact(app, r); });
+  router.add("POST", "/v1/chat/compact", Access::workspace,
+             [&app](Request& r) { return compact(app, r); });
   router.add("POST", "/v1/chat/compact-all", Access::workspace,
              [&app](Request& r) { return compact_all(app, r); });
-  router.add("GET", "/v1/chat/memory", Access::workspace,
-             [&app](Request& r) { return Response::json(200, memory_answer(app, r.workspace_id)); });
+  router.add("GET", "/v1/chat/memory", Access::workspace, [&app](Request& r) {
+    return Response::json(200, memory_answer(app, r.workspace_id));
+  });
   router.add("GET", "/v1/chat/attachments/{id}", Access::workspace,
              [&app](Request& r) { return attachment(app, r); });
 

@@ -13,12 +13,15 @@ nlohmann::json clock_json(const Clock& clock) {
 }
 
 nlohmann::json scenario_json(const StatusScenario& scenario) {
-  return {{"brain", scenario.brain}, {"overrides", scenario.overrides}, {"available", brain_scenario_names()}};
+  return {{"brain", scenario.brain},
+          {"overrides", scenario.overrides},
+          {"available", brain_scenario_names()}};
 }
 
 Response outbox(App& app, Request& request) {
   const auto to = request.query.find("to");
-  const std::string wanted = to == request.query.end() ? std::string() : lower_ascii(trim(to->second));
+  const std::string wanted =
+      to == request.query.end() ? std::string() : lower_ascii(trim(to->second));
   auto mails = nlohmann::json::array();
   for (const auto& m : app.outbox().mails()) {
     if (!wanted.empty() && m.to != wanted) continue;
@@ -99,9 +102,11 @@ void add_dev_routes(Router& router, App& app) {
 
   router.add("GET", "/_dev/clock", Access::test_control,
              [&app](Request&) { return Response::json(200, clock_json(app.clock())); });
-  router.add("POST", "/_dev/clock", Access::test_control, [&app](Request& r) { return set_clock(app, r); });
+  router.add("POST", "/_dev/clock", Access::test_control,
+             [&app](Request& r) { return set_clock(app, r); });
 
-  router.add("POST", "/_dev/reset", Access::test_control, [&app](Request& r) { return reset(app, r); });
+  router.add("POST", "/_dev/reset", Access::test_control,
+             [&app](Request& r) { return reset(app, r); });
 
   router.add("GET", "/_dev/scenario", Access::test_control,
              [&app](Request&) { return Response::json(200, scenario_json(app.scenario())); });

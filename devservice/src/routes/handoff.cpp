@@ -9,9 +9,11 @@ namespace halcyr {
 namespace {
 
 // A principal the client names must be the token's subject.
-void require_own_principal(const Request& request, const std::string& field, const std::string& value) {
+void require_own_principal(const Request& request, const std::string& field,
+                           const std::string& value) {
   if (value != request.sub) {
-    throw forbidden("The " + field + " is not the signed-in account; you can only act for yourself.");
+    throw forbidden("The " + field +
+                    " is not the signed-in account; you can only act for yourself.");
   }
 }
 

@@ -10,7 +10,9 @@ void add_status_routes(Router& router, App& app) {
     if (health_is_down(app.scenario())) {
       throw Problem(503, "unavailable", "Service Unavailable", "The service is down (simulated).");
     }
-    return Response::json(200, {{"status", "ok"}, {"service", "halcyr-devservice"}, {"version", HALCYR_DEVSERVICE_VERSION}});
+    return Response::json(200, {{"status", "ok"},
+                                {"service", "halcyr-devservice"},
+                                {"version", HALCYR_DEVSERVICE_VERSION}});
   });
   router.add("GET", "/v1/brain/status", Access::workspace, [&app](Request&) {
     if (brain_status_fails(app.scenario())) {

@@ -1,6 +1,6 @@
 // The workspaces of the signed-in user.
-#include "../app.h"
 #include "../store/workspaces.h"
+#include "../app.h"
 #include "routes.h"
 
 namespace halcyr {

@@ -12,7 +12,8 @@ constexpr const char* kUserColumns =
 std::optional<User> Accounts::one(std::string_view sql, const std::string& key) {
   std::optional<User> out;
   db_.query(sql, {key}, [&](const Row& r) {
-    out = User{r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.integer(5) != 0, r.integer(6)};
+    out = User{r.text(0), r.text(1),         r.text(2),   r.text(3),
+               r.text(4), r.integer(5) != 0, r.integer(6)};
   });
   return out;
 }
@@ -63,8 +64,8 @@ void Accounts::put_code(const std::string& email, const std::string& code_hash, 
 
 std::optional<StoredCode> Accounts::code_for(const std::string& email) {
   std::optional<StoredCode> out;
-  db_.query("SELECT code_hash, expires_at, failed_attempts FROM signin_codes WHERE email = ?", {email},
-            [&](const Row& r) {
+  db_.query("SELECT code_hash, expires_at, failed_attempts FROM signin_codes WHERE email = ?",
+            {email}, [&](const Row& r) {
               out = StoredCode{r.text(0), r.integer(1), static_cast<int>(r.integer(2))};
             });
   return out;
@@ -81,7 +82,8 @@ void Accounts::drop_code(const std::string& email) {
 void Accounts::revoke_token(const std::string& jti, TimeMs expires_at, TimeMs now) {
   db_.transaction([&] {
     db_.run("DELETE FROM revoked_tokens WHERE expires_at <= ?", {now});
-    db_.run("INSERT OR IGNORE INTO revoked_tokens (jti, expires_at) VALUES (?, ?)", {jti, expires_at});
+    db_.run("INSERT OR IGNORE INTO revoked_tokens (jti, expires_at) VALUES (?, ?)",
+            {jti, expires_at});
   });
 }
 

@@ -9,32 +9,38 @@ std::vector<ChatSession> Chats::list() {
   db_.query(
       "SELECT session_id, title, ts FROM chat_sessions WHERE workspace_id = ? AND sub = ?"
       " ORDER BY ts DESC, rowid DESC",
-      {workspace_id_, sub_},
-      [&](const Row& r) { out.push_back({r.text(0), r.text(1), r.integer(2)}); });
+      {workspace_id_, sub_}, [&](const Row& r) {
+        out.push_back({r.text(0), r.text(1), r.integer(2)});
+      });
   return out;
 }
 
 std::optional<ChatSession> Chats::find(const std::string& id) {
   std::optional<ChatSession> out;
   db_.query(
-      "SELECT session_id, title, ts FROM chat_sessions WHERE session_id = ? AND workspace_id = ? AND sub = ?",
-      {id, workspace_id_, sub_}, [&](const Row& r) { out = ChatSession{r.text(0), r.text(1), r.integer(2)}; });
+      "SELECT session_id, title, ts FROM chat_sessions WHERE session_id = ? AND workspace_id = ? "
+      "AND sub = ?",
+      {id, workspace_id_, sub_}, [&](const Row& r) {
+        out = ChatSession{r.text(0), r.text(1), r.integer(2)};
+      });
   return out;
 }
 
 ChatSession Chats::create(const std::string& title, TimeMs ts) {
   ChatSession s{"cs_" + to_hex(random_bytes(8)), title, ts};
-  db_.run("INSERT INTO chat_sessions (session_id, workspace_id, sub, title, ts) VALUES (?, ?, ?, ?, ?)",
-          {s.id, workspace_id_, sub_, s.title, s.ts});
+  db_.run(
+      "INSERT INTO chat_sessions (session_id, workspace_id, sub, title, ts) VALUES (?, ?, ?, ?, ?)",
+      {s.id, workspace_id_, sub_, s.title, s.ts});
   return s;
 }
 
 nlohmann::json Chats::messages(const std::string& id) {
   auto out = nlohmann::json::array();
-  db_.query("SELECT body FROM chat_messages WHERE session_id = ? ORDER BY id", {id}, [&](const Row& r) {
-    auto m = nlohmann::json::parse(r.text(0), nullptr, false);
-    if (m.is_object()) out.push_back(std::move(m));
-  });
+  db_.query("SELECT body FROM chat_messages WHERE session_id = ? ORDER BY id", {id},
+            [&](const Row& r) {
+              auto m = nlohmann::json::parse(r.text(0), nullptr, false);
+              if (m.is_object()) out.push_back(std::move(m));
+            });
   return out;
 }
 
@@ -61,11 +67,13 @@ bool Chats::remove(const std::string& id) {
 }
 
 StoredAttachment Chats::add_attachment(const std::string& session_id, const std::string& name,
-                                       const std::string& mime, const std::string& bytes, TimeMs now) {
-  StoredAttachment a{"att_" + to_hex(random_bytes(8)), name, mime, static_cast<std::int64_t>(bytes.size()), now,
-                     {}};
+                                       const std::string& mime, const std::string& bytes,
+                                       TimeMs now) {
+  StoredAttachment a{"att_" + to_hex(random_bytes(8)),        name, mime,
+                     static_cast<std::int64_t>(bytes.size()), now,  {}};
   db_.run(
-      "INSERT INTO chat_attachments (attachment_id, session_id, name, mime, size_bytes, stored_at, bytes)"
+      "INSERT INTO chat_attachments (attachment_id, session_id, name, mime, size_bytes, stored_at, "
+      "bytes)"
       " VALUES (?, ?, ?, ?, ?, ?, ?)",
       {a.id, session_id, a.name, a.mime, a.size_bytes, a.stored_at, bytes});
   return a;
@@ -74,11 +82,13 @@ StoredAttachment Chats::add_attachment(const std::string& session_id, const std:
 std::optional<StoredAttachment> Chats::attachment(const std::string& id) {
   std::optional<StoredAttachment> out;
   db_.query(
-      "SELECT a.attachment_id, a.name, a.mime, a.size_bytes, a.stored_at, a.bytes FROM chat_attachments a"
+      "SELECT a.attachment_id, a.name, a.mime, a.size_bytes, a.stored_at, a.bytes FROM "
+      "chat_attachments a"
       " JOIN chat_sessions s ON s.session_id = a.session_id"
       " WHERE a.attachment_id = ? AND s.workspace_id = ? AND s.sub = ?",
       {id, workspace_id_, sub_}, [&](const Row& r) {
-        out = StoredAttachment{r.text(0), r.text(1), r.text(2), r.integer(3), r.integer(4), r.text(5)};
+        out = StoredAttachment{r.text(0),    r.text(1),    r.text(2),
+                               r.integer(3), r.integer(4), r.text(5)};
       });
   return out;
 }
@@ -127,8 +137,9 @@ nlohmann::json ChatMemory::picture() {
   db_.query(
       "SELECT p.text, EXISTS (SELECT 1 FROM chat_sessions s WHERE s.workspace_id = p.workspace_id"
       " AND s.ts > p.built_at) FROM chat_pictures p WHERE p.workspace_id = ?",
-      {workspace_id_},
-      [&](const Row& r) { out = {{"text", r.text(0)}, {"stale", r.integer(1) != 0}}; });
+      {workspace_id_}, [&](const Row& r) {
+        out = {{"text", r.text(0)}, {"stale", r.integer(1) != 0}};
+      });
   return out;
 }
 

@@ -41,7 +41,8 @@ class Chats {
   std::vector<ChatSession> list();
   std::optional<ChatSession> find(const std::string& id);
   ChatSession create(const std::string& title, TimeMs ts);
-  // The stored transcript (attachments as {"attachment_id", "name", "mime", "size_bytes", "stored_at"}).
+  // The stored transcript (attachments as {"attachment_id", "name", "mime", "size_bytes",
+  // "stored_at"}).
   nlohmann::json messages(const std::string& id);
   void append(const std::string& id, const nlohmann::json& message);
   void replace_messages(const std::string& id, const nlohmann::json& messages);
@@ -63,7 +64,8 @@ class Chats {
 // The memory of one workspace and its overview.
 class ChatMemory {
  public:
-  ChatMemory(Database& db, std::string workspace_id) : db_(db), workspace_id_(std::move(workspace_id)) {}
+  ChatMemory(Database& db, std::string workspace_id)
+      : db_(db), workspace_id_(std::move(workspace_id)) {}
 
   Memory load();
   void save(const Memory& memory, TimeMs now);

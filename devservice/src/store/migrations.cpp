@@ -43,7 +43,8 @@ const std::vector<Migration>& migrations() {
            " seed_body TEXT NOT NULL,"
            " seed_body_sha256 TEXT NOT NULL,"
            " created_at INTEGER NOT NULL)",
-           "CREATE INDEX handoff_by_recipient ON handoff_packets(recipient_principal_id, created_at)",
+           "CREATE INDEX handoff_by_recipient ON handoff_packets(recipient_principal_id, "
+           "created_at)",
        }},
       {2,
        {

@@ -7,8 +7,10 @@ std::optional<std::string> read_setting(Database& db, const std::string& key) {
 }
 
 void write_setting(Database& db, const std::string& key, const std::string& value) {
-  db.run("INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-         {key, value});
+  db.run(
+      "INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = "
+      "excluded.value",
+      {key, value});
 }
 
 }  // namespace halcyr

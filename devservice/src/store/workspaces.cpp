@@ -9,7 +9,9 @@ std::vector<Membership> Workspaces::memberships_of(const std::string& sub) {
   db_.query(
       "SELECT m.workspace_id, w.name, m.role FROM memberships m"
       " JOIN workspaces w ON w.workspace_id = m.workspace_id WHERE m.sub = ? ORDER BY m.id",
-      {sub}, [&](const Row& r) { out.push_back({r.text(0), r.text(1), r.text(2)}); });
+      {sub}, [&](const Row& r) {
+        out.push_back({r.text(0), r.text(1), r.text(2)});
+      });
   return out;
 }
 
@@ -25,12 +27,14 @@ void Workspaces::add_member(const std::string& workspace_id, const std::string& 
 }
 
 bool Workspaces::exists(const std::string& workspace_id) {
-  return db_.text_value("SELECT workspace_id FROM workspaces WHERE workspace_id = ?", {workspace_id})
+  return db_
+      .text_value("SELECT workspace_id FROM workspaces WHERE workspace_id = ?", {workspace_id})
       .has_value();
 }
 
 bool Workspaces::owns_any(const std::string& sub) {
-  return db_.text_value("SELECT workspace_id FROM memberships WHERE sub = ? AND role = 'owner'", {sub})
+  return db_
+      .text_value("SELECT workspace_id FROM memberships WHERE sub = ? AND role = 'owner'", {sub})
       .has_value();
 }
 

@@ -17,11 +17,14 @@ class Auth : public ::testing::Test {
   void request_code(const std::string& email) {
     ASSERT_EQ(send_json(port, "POST", "/auth/request-code", {{"email", email}}).status, 202u);
   }
-  static std::string wrong(const std::string& code) { return code == "000000" ? "000001" : "000000"; }
+  static std::string wrong(const std::string& code) {
+    return code == "000000" ? "000001" : "000000";
+  }
 };
 
 TEST_F(Auth, RoundTripThroughTheOutbox) {
-  const auto sent = send_json(port, "POST", "/auth/request-code", {{"email", "  Ada@Example.COM "}});
+  const auto sent =
+      send_json(port, "POST", "/auth/request-code", {{"email", "  Ada@Example.COM "}});
   ASSERT_EQ(sent.status, 202u);
   EXPECT_EQ(sent.json()["expires_in"], 600);
 
@@ -33,7 +36,8 @@ TEST_F(Auth, RoundTripThroughTheOutbox) {
 
   // The code is printed for the operator, and never written to the access log.
   const auto lines = service.stdout_lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "sign-in code for ada@example.com: " + code), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "sign-in code for ada@example.com: " + code),
+            lines.end());
 
   const auto first = verify("ada@example.com", code);
   ASSERT_EQ(first.status, 200u) << first.body;
@@ -92,7 +96,8 @@ TEST_F(Auth, CodeExpiresAfterTenMinutes) {
 TEST_F(Auth, ResendReplacesTheEarlierCode) {
   request_code("twice@example.com");
   const std::string first = latest_code(port, "twice@example.com");
-  ASSERT_EQ(send_json(port, "POST", "/auth/resend-code", {{"email", "twice@example.com"}}).status, 202u);
+  ASSERT_EQ(send_json(port, "POST", "/auth/resend-code", {{"email", "twice@example.com"}}).status,
+            202u);
   const std::string second = latest_code(port, "twice@example.com");
   if (first != second) EXPECT_TRUE(is_problem(verify("twice@example.com", first), 400));
   EXPECT_EQ(verify("twice@example.com", second).status, 200u);
@@ -106,14 +111,15 @@ TEST_F(Auth, NoCodeRequested) {
 
 TEST_F(Auth, ProfileUpdate) {
   const auto user = sign_in(port, "prof@example.com");
-  const auto patched = send_json(port, "PATCH", "/auth/me",
-                                 {{"firstName", " Ada "}, {"lastName", "King Lovelace"}, {"role", "eng"}},
-                                 bearer(user.token));
+  const auto patched = send_json(
+      port, "PATCH", "/auth/me",
+      {{"firstName", " Ada "}, {"lastName", "King Lovelace"}, {"role", "eng"}}, bearer(user.token));
   ASSERT_EQ(patched.status, 200u) << patched.body;
   EXPECT_EQ(patched.json()["firstName"], "Ada");
   EXPECT_EQ(patched.json()["lastName"], "King Lovelace");
 
-  const auto only_last = send_json(port, "PATCH", "/auth/me", {{"lastName", "Byron"}}, bearer(user.token));
+  const auto only_last =
+      send_json(port, "PATCH", "/auth/me", {{"lastName", "Byron"}}, bearer(user.token));
   EXPECT_EQ(only_last.json()["firstName"], "Ada");
   EXPECT_EQ(only_last.json()["lastName"], "Byron");
   EXPECT_EQ(only_last.json()["role"], "eng");

@@ -39,8 +39,9 @@ std::filesystem::path scratch_dir(const std::string& name) {
 
 Devservice::Devservice(std::vector<std::string> args) {
   static int instance = 0;
-  stderr_path_ = std::filesystem::temp_directory_path() /
-                 ("halcyr-devservice-" + std::to_string(::getpid()) + "-" + std::to_string(++instance) + ".log");
+  stderr_path_ =
+      std::filesystem::temp_directory_path() / ("halcyr-devservice-" + std::to_string(::getpid()) +
+                                                "-" + std::to_string(++instance) + ".log");
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
   args.insert(args.begin(), {HALCYR_DEVSERVICE_BINARY, "--listen", "127.0.0.1:0"});
@@ -148,7 +149,8 @@ Answer send(unsigned short port, const std::string& method, const std::string& t
   req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
   for (const auto& [name, value] : headers) req.set(name, value);
   req.body() = body;
-  if (!body.empty() || method == "POST" || method == "PATCH" || method == "PUT") req.prepare_payload();
+  if (!body.empty() || method == "POST" || method == "PATCH" || method == "PUT")
+    req.prepare_payload();
   req.keep_alive(false);
   http::write(stream, req);
 
@@ -195,8 +197,8 @@ std::string latest_code(unsigned short port, const std::string& email) {
 SignedIn sign_in(unsigned short port, const std::string& email) {
   const auto requested = send_json(port, "POST", "/auth/request-code", {{"email", email}});
   if (requested.status != 202) throw std::runtime_error("request-code answered " + requested.body);
-  const auto verified =
-      send_json(port, "POST", "/auth/verify-code", {{"email", email}, {"code", latest_code(port, email)}});
+  const auto verified = send_json(port, "POST", "/auth/verify-code",
+                                  {{"email", email}, {"code", latest_code(port, email)}});
   if (verified.status != 200) throw std::runtime_error("verify-code answered " + verified.body);
   const auto j = verified.json();
   return {j["access_token"], j["sub"], j["newUser"]};
@@ -209,20 +211,22 @@ Headers bearer(const std::string& token, Headers more) {
 
 ::testing::AssertionResult is_problem(const Answer& answer, unsigned status) {
   if (answer.status != status) {
-    return ::testing::AssertionFailure() << "status " << answer.status << ", expected " << status << ": "
-                                         << answer.body;
+    return ::testing::AssertionFailure()
+           << "status " << answer.status << ", expected " << status << ": " << answer.body;
   }
   if (answer.header("content-type") != "application/problem+json") {
     return ::testing::AssertionFailure() << "content type " << answer.header("content-type");
   }
   const auto doc = nlohmann::json::parse(answer.body, nullptr, false);
-  if (!doc.is_object()) return ::testing::AssertionFailure() << "not a JSON object: " << answer.body;
+  if (!doc.is_object())
+    return ::testing::AssertionFailure() << "not a JSON object: " << answer.body;
   for (const char* key : {"type", "title", "detail", "instance"}) {
     if (!doc.contains(key) || !doc[key].is_string()) {
       return ::testing::AssertionFailure() << "no text " << key << " in " << answer.body;
     }
   }
-  if (doc.value("status", 0u) != status) return ::testing::AssertionFailure() << "status field in " << answer.body;
+  if (doc.value("status", 0u) != status)
+    return ::testing::AssertionFailure() << "status field in " << answer.body;
   return ::testing::AssertionSuccess();
 }
 

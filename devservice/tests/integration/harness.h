@@ -4,8 +4,8 @@
 #include <sys/types.h>
 
 #include <boost/system/system_error.hpp>
-#include <filesystem>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>

@@ -34,10 +34,17 @@ TEST_F(Http, EveryKindOfBadInputIsAProblem) {
       {"wrong field type", "POST", "/auth/request-code", json, R"({"email": 42})", 422},
       {"missing field", "POST", "/auth/verify-code", json, R"({"email": "a@b.c"})", 422},
       {"bad e-mail", "POST", "/auth/request-code", json, R"({"email": "not an address"})", 422},
-      {"bad code shape", "POST", "/auth/verify-code", json, R"({"email": "a@b.c", "code": "12ab56"})", 422},
-      {"not JSON media type", "POST", "/auth/request-code", {{"Content-Type", "text/plain"}}, R"({"email":"a@b.c"})", 415},
+      {"bad code shape", "POST", "/auth/verify-code", json,
+       R"({"email": "a@b.c", "code": "12ab56"})", 422},
+      {"not JSON media type",
+       "POST",
+       "/auth/request-code",
+       {{"Content-Type", "text/plain"}},
+       R"({"email":"a@b.c"})",
+       415},
       {"broken escape", "GET", "/v1/handoff/inbound?principal_id=%zz", bearer(user.token), "", 400},
-      {"invalid UTF-8 in a field", "POST", "/auth/request-code", json, "{\"email\": \"\xff\xfe@b.c\"}", 400},
+      {"invalid UTF-8 in a field", "POST", "/auth/request-code", json,
+       "{\"email\": \"\xff\xfe@b.c\"}", 400},
   };
   for (const auto& c : cases) {
     const auto a = send(port, c.method, c.target, c.headers, c.body);
@@ -66,12 +73,14 @@ TEST_F(Http, FieldErrorsNameTheirFields) {
 
 TEST_F(Http, BodyOverTheLimitIs413) {
   const std::string big = "{\"email\": \"" + std::string(2 * 1024 * 1024, 'a') + "@b.c\"}";
-  const auto a = send(port, "POST", "/auth/request-code", {{"Content-Type", "application/json"}}, big);
+  const auto a =
+      send(port, "POST", "/auth/request-code", {{"Content-Type", "application/json"}}, big);
   EXPECT_TRUE(is_problem(a, 413));
 
   // Without a length up front (chunked), the limit still holds.
-  std::string chunked = "POST /auth/request-code HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-                        "Transfer-Encoding: chunked\r\n\r\n";
+  std::string chunked =
+      "POST /auth/request-code HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "Transfer-Encoding: chunked\r\n\r\n";
   const std::string chunk(512 * 1024, 'a');
   for (int i = 0; i < 3; ++i) chunked += "80000\r\n" + chunk + "\r\n";
   chunked += "0\r\n\r\n";
@@ -89,28 +98,33 @@ TEST_F(Http, GarbageThatIsNotHttpIs400) {
 
 TEST_F(Http, CorsPreflightFromTheDevelopmentServer) {
   for (const char* origin : {"http://127.0.0.1:5273", "http://localhost:5273"}) {
-    const auto a = send(port, "OPTIONS", "/v1/workspaces",
-                        {{"Origin", origin},
-                         {"Access-Control-Request-Method", "POST"},
-                         {"Access-Control-Request-Headers", "authorization,content-type,x-halcyr-workspace"}});
+    const auto a =
+        send(port, "OPTIONS", "/v1/workspaces",
+             {{"Origin", origin},
+              {"Access-Control-Request-Method", "POST"},
+              {"Access-Control-Request-Headers", "authorization,content-type,x-halcyr-workspace"}});
     EXPECT_EQ(a.status, 204u) << origin;
     EXPECT_EQ(a.header("access-control-allow-origin"), origin);
     const std::string allowed = a.header("access-control-allow-headers");
-    for (const char* h : {"Authorization", "Content-Type", "X-Halcyr-Workspace", "Idempotency-Key", "Last-Event-ID"}) {
+    for (const char* h : {"Authorization", "Content-Type", "X-Halcyr-Workspace", "Idempotency-Key",
+                          "Last-Event-ID"}) {
       EXPECT_NE(allowed.find(h), std::string::npos) << h;
     }
     EXPECT_NE(a.header("access-control-allow-methods").find("PATCH"), std::string::npos);
   }
-  const auto stranger = send(port, "OPTIONS", "/v1/workspaces",
-                             {{"Origin", "http://evil.example"}, {"Access-Control-Request-Method", "GET"}});
+  const auto stranger =
+      send(port, "OPTIONS", "/v1/workspaces",
+           {{"Origin", "http://evil.example"}, {"Access-Control-Request-Method", "GET"}});
   EXPECT_FALSE(stranger.has_header("access-control-allow-origin"));
 }
 
 TEST_F(Http, AnswersToTheDevelopmentServerExposeTheWorkspaceHeader) {
   const auto user = sign_in(port, "cors@example.com");
-  const auto ok = send(port, "GET", "/v1/workspaces", bearer(user.token, {{"Origin", "http://127.0.0.1:5273"}}));
+  const auto ok = send(port, "GET", "/v1/workspaces",
+                       bearer(user.token, {{"Origin", "http://127.0.0.1:5273"}}));
   EXPECT_EQ(ok.header("access-control-allow-origin"), "http://127.0.0.1:5273");
-  EXPECT_NE(ok.header("access-control-expose-headers").find("X-Halcyr-Workspace"), std::string::npos);
+  EXPECT_NE(ok.header("access-control-expose-headers").find("X-Halcyr-Workspace"),
+            std::string::npos);
   // Failures carry the headers too, so the page can read the problem.
   const auto refused = send(port, "GET", "/v1/workspaces", {{"Origin", "http://localhost:5273"}});
   EXPECT_EQ(refused.status, 401u);

@@ -16,12 +16,18 @@ TEST(Persistence, AccountsProfilesAndTokensSurviveARestart) {
   {
     Devservice service{{"--data", file}};
     user = sign_in(service.port(), "keep@example.com");
-    ASSERT_EQ(send_json(service.port(), "PATCH", "/auth/me", {{"firstName", "Kept"}}, bearer(user.token)).status, 200u);
-    workspaces = send(service.port(), "GET", "/v1/workspaces", bearer(user.token)).json()["workspaces"].dump();
+    ASSERT_EQ(
+        send_json(service.port(), "PATCH", "/auth/me", {{"firstName", "Kept"}}, bearer(user.token))
+            .status,
+        200u);
+    workspaces = send(service.port(), "GET", "/v1/workspaces", bearer(user.token))
+                     .json()["workspaces"]
+                     .dump();
     // Bad input along the way changes nothing stored.
-    send(service.port(), "PATCH", "/auth/me", bearer(user.token, {{"Content-Type", "application/json"}}),
-         "{\"firstName\": ");
-    send_json(service.port(), "PATCH", "/auth/me", {{"firstName", std::string(500, 'x')}}, bearer(user.token));
+    send(service.port(), "PATCH", "/auth/me",
+         bearer(user.token, {{"Content-Type", "application/json"}}), "{\"firstName\": ");
+    send_json(service.port(), "PATCH", "/auth/me", {{"firstName", std::string(500, 'x')}},
+              bearer(user.token));
     EXPECT_EQ(service.stop(), 0);
   }
   {
@@ -29,11 +35,14 @@ TEST(Persistence, AccountsProfilesAndTokensSurviveARestart) {
     const auto me = send(service.port(), "GET", "/auth/me", bearer(user.token));
     ASSERT_EQ(me.status, 200u) << me.body;  // the signing key was kept too
     EXPECT_EQ(me.json()["firstName"], "Kept");
-    EXPECT_EQ(send(service.port(), "GET", "/v1/workspaces", bearer(user.token)).json()["workspaces"].dump(),
+    EXPECT_EQ(send(service.port(), "GET", "/v1/workspaces", bearer(user.token))
+                  .json()["workspaces"]
+                  .dump(),
               workspaces);
     EXPECT_FALSE(sign_in(service.port(), "keep@example.com").new_user);
     // The demo seed is not added a second time.
-    const auto members = send(service.port(), "GET", "/v1/workspaces", bearer(user.token)).json()["workspaces"];
+    const auto members =
+        send(service.port(), "GET", "/v1/workspaces", bearer(user.token)).json()["workspaces"];
     EXPECT_EQ(members.size(), 2u);
   }
   std::filesystem::remove_all(dir);
@@ -67,12 +76,14 @@ TEST(Persistence, AConfiguredTokenKeyIsUsed) {
   const auto dir = scratch_dir("data");
   SignedIn user;
   {
-    Devservice service{{"--data", (dir / "a.sqlite3").string(), "--token-key", "shared-key-0123456789"}};
+    Devservice service{
+        {"--data", (dir / "a.sqlite3").string(), "--token-key", "shared-key-0123456789"}};
     user = sign_in(service.port(), "k@example.com");
   }
   // Another database: the account is unknown there, but the signature checks out,
   // so the refusal is about the account rather than the signature.
-  Devservice service{{"--data", (dir / "b.sqlite3").string(), "--token-key", "shared-key-0123456789"}};
+  Devservice service{
+      {"--data", (dir / "b.sqlite3").string(), "--token-key", "shared-key-0123456789"}};
   const auto a = send(service.port(), "GET", "/auth/me", bearer(user.token));
   ASSERT_TRUE(is_problem(a, 401));
   EXPECT_NE(a.json()["detail"].get<std::string>().find("no longer exists"), std::string::npos);
@@ -82,7 +93,8 @@ TEST(Persistence, AConfiguredTokenKeyIsUsed) {
 TEST(Persistence, UnusableDataPathIsAClearError) {
   const auto dir = scratch_dir("data");
   std::ofstream(dir / "file") << "x";
-  EXPECT_THROW(Devservice({"--data", (dir / "file" / "sub" / "db.sqlite3").string()}), std::runtime_error);
+  EXPECT_THROW(Devservice({"--data", (dir / "file" / "sub" / "db.sqlite3").string()}),
+               std::runtime_error);
   std::filesystem::remove_all(dir);
 }
 

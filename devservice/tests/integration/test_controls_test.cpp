@@ -19,8 +19,11 @@ class TestControls : public ::testing::Test {
 
 TEST(TestControlsOff, ControlsAnswer404ButTheOutboxWorks) {
   Devservice service{{"--memory"}};
-  for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
-           {"GET", "/_dev/faults"}, {"POST", "/_dev/reset"}, {"GET", "/_dev/clock"}, {"GET", "/_dev/scenario"}}) {
+  for (const auto& [method, path] :
+       std::vector<std::pair<std::string, std::string>>{{"GET", "/_dev/faults"},
+                                                        {"POST", "/_dev/reset"},
+                                                        {"GET", "/_dev/clock"},
+                                                        {"GET", "/_dev/scenario"}}) {
     EXPECT_TRUE(is_problem(send(service.port(), method, path), 404)) << path;
   }
   EXPECT_EQ(send(service.port(), "GET", "/_dev/outbox").status, 200u);
@@ -54,7 +57,8 @@ TEST_F(TestControls, RateLimitWithRetryAfterOnARouteTemplate) {
   const auto a = send(port, "GET", "/v1/workspaces", bearer(user.token));
   EXPECT_TRUE(is_problem(a, 429));
   EXPECT_EQ(a.header("retry-after"), "12");
-  EXPECT_EQ(send(port, "GET", "/v1/brain/status", bearer(user.token)).status, 200u);  // other routes untouched
+  EXPECT_EQ(send(port, "GET", "/v1/brain/status", bearer(user.token)).status,
+            200u);  // other routes untouched
 
   const auto listed = send(port, "GET", "/_dev/faults").json()["faults"];
   ASSERT_EQ(listed.size(), 1u);
@@ -76,8 +80,10 @@ TEST_F(TestControls, LatencyAloneStillAnswersNormally) {
 
 TEST_F(TestControls, BadFaultsAreRefused) {
   EXPECT_TRUE(is_problem(send_json(port, "POST", "/_dev/faults", {{"path", "/v1/health"}}), 422));
-  EXPECT_TRUE(is_problem(send_json(port, "POST", "/_dev/faults", {{"path", "/v1/health"}, {"status", "503"}}), 422));
-  EXPECT_TRUE(is_problem(send_json(port, "POST", "/_dev/faults", {{"path", "/_dev/reset"}, {"drop", true}}), 422));
+  EXPECT_TRUE(is_problem(
+      send_json(port, "POST", "/_dev/faults", {{"path", "/v1/health"}, {"status", "503"}}), 422));
+  EXPECT_TRUE(is_problem(
+      send_json(port, "POST", "/_dev/faults", {{"path", "/_dev/reset"}, {"drop", true}}), 422));
 }
 
 TEST_F(TestControls, ClockMovesAndResets) {
@@ -96,7 +102,8 @@ TEST_F(TestControls, ScenariosDriveHealthAndBrainStatus) {
   const auto status = [&] { return send(port, "GET", "/v1/brain/status", bearer(user.token)); };
   EXPECT_EQ(status().json()["reindex_state"], "idle");
 
-  auto chosen = send_json(port, "POST", "/_dev/scenario", {{"brain", "rebuilding"}, {"overrides", {{"files_behind", 4}}}});
+  auto chosen = send_json(port, "POST", "/_dev/scenario",
+                          {{"brain", "rebuilding"}, {"overrides", {{"files_behind", 4}}}});
   ASSERT_EQ(chosen.status, 200u);
   EXPECT_EQ(status().json()["reindex_state"], "running");
   EXPECT_EQ(status().json()["files_behind"], 4);
@@ -126,10 +133,12 @@ TEST_F(TestControls, ResetForgetsEverything) {
   EXPECT_EQ(send(port, "GET", "/_dev/scenario").json()["brain"], "healthy");
   const auto again = sign_in(port, "gone@example.com");
   EXPECT_TRUE(again.new_user);
-  EXPECT_EQ(send(port, "GET", "/v1/workspaces", bearer(again.token)).json()["workspaces"].size(), 1u);
+  EXPECT_EQ(send(port, "GET", "/v1/workspaces", bearer(again.token)).json()["workspaces"].size(),
+            1u);
   EXPECT_EQ(send(port, "POST", "/_dev/reset").status, 200u);  // no body: the start-up seed
   const auto demo = sign_in(port, "gone@example.com");
-  EXPECT_EQ(send(port, "GET", "/v1/workspaces", bearer(demo.token)).json()["workspaces"].size(), 2u);
+  EXPECT_EQ(send(port, "GET", "/v1/workspaces", bearer(demo.token)).json()["workspaces"].size(),
+            2u);
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ TEST_F(Workspace, RequestsWithoutAGoodTokenAre401) {
     }
   }
   // A lower-case scheme is still a bearer token.
-  EXPECT_EQ(send(port, "GET", "/v1/workspaces", {{"Authorization", "bearer " + user.token}}).status, 200u);
+  EXPECT_EQ(send(port, "GET", "/v1/workspaces", {{"Authorization", "bearer " + user.token}}).status,
+            200u);
 }
 
 TEST_F(Workspace, TokenFromAnotherKeyIs401) {
@@ -67,26 +68,30 @@ TEST_F(Workspace, NewAccountOwnsAPersonalWorkspaceAndJoinsTheDemo) {
 
 TEST_F(Workspace, AbsentOrNewHeaderAdoptsTheFirstWorkspace) {
   const auto user = sign_in(port, "adopt@example.com");
-  const std::string personal =
-      send(port, "GET", "/v1/workspaces", bearer(user.token)).json()["workspaces"][0]["workspace_id"];
-  for (const Headers& extra : {Headers{}, Headers{{"X-Halcyr-Workspace", "new"}}, Headers{{"X-Halcyr-Workspace", ""}}}) {
+  const std::string personal = send(port, "GET", "/v1/workspaces", bearer(user.token))
+                                   .json()["workspaces"][0]["workspace_id"];
+  for (const Headers& extra :
+       {Headers{}, Headers{{"X-Halcyr-Workspace", "new"}}, Headers{{"X-Halcyr-Workspace", ""}}}) {
     const auto a = send(port, "GET", "/v1/brain/status", bearer(user.token, extra));
     ASSERT_EQ(a.status, 200u);
     EXPECT_EQ(a.header("x-halcyr-workspace"), personal);
   }
-  const auto chosen = send(port, "GET", "/v1/brain/status", bearer(user.token, {{"X-Halcyr-Workspace", "ws_demo"}}));
+  const auto chosen = send(port, "GET", "/v1/brain/status",
+                           bearer(user.token, {{"X-Halcyr-Workspace", "ws_demo"}}));
   EXPECT_EQ(chosen.header("x-halcyr-workspace"), "ws_demo");
 }
 
 TEST_F(Workspace, ForeignWorkspaceIs403WithTheHealDetail) {
   const auto alice = sign_in(port, "alice@example.com");
   const auto bob = sign_in(port, "bob@example.com");
-  const std::string bobs =
-      send(port, "GET", "/v1/workspaces", bearer(bob.token)).json()["workspaces"][0]["workspace_id"];
+  const std::string bobs = send(port, "GET", "/v1/workspaces", bearer(bob.token))
+                               .json()["workspaces"][0]["workspace_id"];
   for (const std::string& ws : {bobs, std::string("ws_nonexistent")}) {
-    const auto a = send(port, "GET", "/v1/workspaces", bearer(alice.token, {{"X-Halcyr-Workspace", ws}}));
+    const auto a =
+        send(port, "GET", "/v1/workspaces", bearer(alice.token, {{"X-Halcyr-Workspace", ws}}));
     ASSERT_TRUE(is_problem(a, 403));
-    EXPECT_NE(a.json()["detail"].get<std::string>().find("not a member of the workspace"), std::string::npos);
+    EXPECT_NE(a.json()["detail"].get<std::string>().find("not a member of the workspace"),
+              std::string::npos);
   }
   // The client's heal: repeat without the header, adopt what the service names.
   const auto healed = send(port, "GET", "/v1/workspaces", bearer(alice.token));
@@ -96,7 +101,8 @@ TEST_F(Workspace, ForeignWorkspaceIs403WithTheHealDetail) {
 
 TEST_F(Workspace, InboundListIsOnlyForTheSignedInPrincipal) {
   const auto user = sign_in(port, "in@example.com");
-  const auto mine = send(port, "GET", "/v1/handoff/inbound?principal_id=" + user.sub, bearer(user.token));
+  const auto mine =
+      send(port, "GET", "/v1/handoff/inbound?principal_id=" + user.sub, bearer(user.token));
   ASSERT_EQ(mine.status, 200u) << mine.body;
   EXPECT_EQ(mine.json()["pending_count"], 1);  // the demo welcome packet
   ASSERT_EQ(mine.json()["items"].size(), 1u);
@@ -104,9 +110,11 @@ TEST_F(Workspace, InboundListIsOnlyForTheSignedInPrincipal) {
   EXPECT_EQ(mine.json()["items"][0]["status"], "pending");
 
   const auto other = sign_in(port, "other@example.com");
-  const auto theirs = send(port, "GET", "/v1/handoff/inbound?principal_id=" + other.sub, bearer(user.token));
+  const auto theirs =
+      send(port, "GET", "/v1/handoff/inbound?principal_id=" + other.sub, bearer(user.token));
   ASSERT_TRUE(is_problem(theirs, 403));
-  EXPECT_EQ(theirs.json()["detail"].get<std::string>().find("not a member of the workspace"), std::string::npos);
+  EXPECT_EQ(theirs.json()["detail"].get<std::string>().find("not a member of the workspace"),
+            std::string::npos);
 
   EXPECT_TRUE(is_problem(send(port, "GET", "/v1/handoff/inbound", bearer(user.token)), 422));
 }
@@ -114,11 +122,13 @@ TEST_F(Workspace, InboundListIsOnlyForTheSignedInPrincipal) {
 TEST(WorkspaceEmptySeed, NoDemoWorkspaceAndNoPacket) {
   Devservice service{{"--memory", "--seed", "empty"}};
   const auto user = sign_in(service.port(), "solo@example.com");
-  const auto list = send(service.port(), "GET", "/v1/workspaces", bearer(user.token)).json()["workspaces"];
+  const auto list =
+      send(service.port(), "GET", "/v1/workspaces", bearer(user.token)).json()["workspaces"];
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["role"], "owner");
-  const auto inbound =
-      send(service.port(), "GET", "/v1/handoff/inbound?principal_id=" + user.sub, bearer(user.token)).json();
+  const auto inbound = send(service.port(), "GET", "/v1/handoff/inbound?principal_id=" + user.sub,
+                            bearer(user.token))
+                           .json();
   EXPECT_EQ(inbound["pending_count"], 0);
   EXPECT_TRUE(inbound["items"].empty());
 }

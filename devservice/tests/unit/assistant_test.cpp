@@ -44,23 +44,26 @@ TEST(Simulator, ComposesSectionsAndActs) {
   EXPECT_NE(r.text.find(std::string(fixture(AnswerKind::table))), std::string::npos);
   EXPECT_NE(r.text.find(std::string(fixture(AnswerKind::links)).substr(0, 40)), std::string::npos);
   ASSERT_EQ(r.acts.size(), 3u);
-  EXPECT_EQ(r.acts[0], (json{{"l", "Open the run"}, {"h", "/runs/run_demo_1"}, {"p", 1}, {"ic", "flow"}}));
+  EXPECT_EQ(r.acts[0],
+            (json{{"l", "Open the run"}, {"h", "/runs/run_demo_1"}, {"p", 1}, {"ic", "flow"}}));
   EXPECT_FALSE(r.acts[1].contains("p"));
   EXPECT_TRUE(reply_to("math", {}).acts.empty());
 }
 
 TEST(Simulator, GeneralAnswerFollowsTheTopic) {
-  EXPECT_EQ(reply_to("A checkout service is throwing 5xx after a deploy", {}).acts[0]["l"], "Start a diagnosis run");
+  EXPECT_EQ(reply_to("A checkout service is throwing 5xx after a deploy", {}).acts[0]["l"],
+            "Start a diagnosis run");
   EXPECT_EQ(reply_to("Build me a flow that detects spec drift", {}).acts[0]["h"], "/flow");
   EXPECT_TRUE(reply_to("hi", {}).acts.empty());
   EXPECT_NE(reply_to("hi", {}).text.find("*table*"), std::string::npos);
 }
 
 TEST(Simulator, FriendlyAnswersKeepTheChatInTheTopicOfTheQuestion) {
-  for (const std::string question : {"Build me a flow that detects spec drift on a merge request.",
-                                     "A checkout service is throwing 5xx after a deploy.",
-                                     "Start a new project to ship the multi-tenant rollout.",
-                                     "What models and data sources can you route a task to?", "hello there"}) {
+  for (const std::string question :
+       {"Build me a flow that detects spec drift on a merge request.",
+        "A checkout service is throwing 5xx after a deploy.",
+        "Start a new project to ship the multi-tenant rollout.",
+        "What models and data sources can you route a task to?", "hello there"}) {
     const Reply r = reply_to(question, {});
     EXPECT_EQ(topic_of(question + " " + r.text).id, topic_of(question).id) << question;
   }
@@ -68,7 +71,8 @@ TEST(Simulator, FriendlyAnswersKeepTheChatInTheTopicOfTheQuestion) {
 
 TEST(Simulator, NamesTheFilesItReceived) {
   const Reply r = reply_to("", {{"a.png", "image/png", 2048}, {"notes.md", "text/plain", 12}});
-  EXPECT_TRUE(r.text.starts_with("I received 2 files:\n\n- `a.png` — image/png, 2.0 KB\n- `notes.md` — text/plain, 12 B\n"))
+  EXPECT_TRUE(r.text.starts_with(
+      "I received 2 files:\n\n- `a.png` — image/png, 2.0 KB\n- `notes.md` — text/plain, 12 B\n"))
       << r.text;
 }
 
@@ -77,7 +81,8 @@ TEST(Simulator, FixturesAreWellFormed) {
     const std::string text(fixture(static_cast<AnswerKind>(k)));
     ASSERT_FALSE(text.empty()) << k;
     std::size_t fences = 0;
-    for (std::size_t at = text.find("```"); at != std::string::npos; at = text.find("```", at + 3)) ++fences;
+    for (std::size_t at = text.find("```"); at != std::string::npos; at = text.find("```", at + 3))
+      ++fences;
     EXPECT_EQ(fences % 2, 0u) << kind_name(static_cast<AnswerKind>(k)) << " has an unclosed fence";
   }
   EXPECT_GT(fixture(AnswerKind::long_text).size(), 6000u);
@@ -94,10 +99,13 @@ TEST(Topics, FirstMatchingTopicWinsAndTagsAreIgnored) {
       {"", "general"},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(topic_of(text).id, want) << text;
-  EXPECT_EQ(topic_json(topic_by_id("nope")), (json{{"id", "general"}, {"label", "General"}, {"c", "#6f93b8"}, {"ic", "logo"}}));
+  EXPECT_EQ(topic_json(topic_by_id("nope")),
+            (json{{"id", "general"}, {"label", "General"}, {"c", "#6f93b8"}, {"ic", "logo"}}));
 }
 
-json turn(const std::string& who, const std::string& text) { return {{"who", who}, {"text", text}}; }
+json turn(const std::string& who, const std::string& text) {
+  return {{"who", who}, {"text", text}};
+}
 
 TEST(ContextMeter, GrowsPerTurnAndSuggestsCompaction) {
   json messages = json::array();
@@ -115,13 +123,17 @@ TEST(ContextMeter, GrowsPerTurnAndSuggestsCompaction) {
   }
   EXPECT_TRUE(read_context(messages).compact_suggested);
   EXPECT_TRUE(context_json("cs_1", messages).contains("compact_token"));
-  EXPECT_NE(context_json("cs_1", messages)["compact_token"], context_json("cs_2", messages)["compact_token"]);
+  EXPECT_NE(context_json("cs_1", messages)["compact_token"],
+            context_json("cs_2", messages)["compact_token"]);
 
   messages.push_back(turn("halcyr", std::string(100000, 'x')));
   EXPECT_EQ(read_context(messages).pct, 99);
 
   // Only what follows the last marker counts.
-  json after = json::array({turn("user", "q"), turn("halcyr", "a"), {{"who", "compact"}, {"text", "f"}}, turn("user", "q")});
+  json after = json::array({turn("user", "q"),
+                            turn("halcyr", "a"),
+                            {{"who", "compact"}, {"text", "f"}},
+                            turn("user", "q")});
   EXPECT_TRUE(read_context(after).estimated);
   EXPECT_FALSE(context_json("cs_1", after).contains("compact_token"));
 }
@@ -138,7 +150,8 @@ TEST(Compaction, FoldsAllButTheLastKeptIntoOneMarker) {
   const Fold f = fold_messages(messages, 2);
   EXPECT_EQ(f.folded, 4);
   EXPECT_EQ(f.topic_id, "debug");
-  EXPECT_EQ(f.gists, (std::vector<std::string>{"Why does checkout fail after the deploy?", "Check the pool size"}));
+  EXPECT_EQ(f.gists, (std::vector<std::string>{"Why does checkout fail after the deploy?",
+                                               "Check the pool size"}));
   ASSERT_EQ(f.messages.size(), 3u);
   EXPECT_EQ(f.messages[0]["who"], "compact");
   EXPECT_EQ(f.messages[0]["count"], 4);
@@ -148,7 +161,10 @@ TEST(Compaction, FoldsAllButTheLastKeptIntoOneMarker) {
 }
 
 TEST(Compaction, KeepsEarlierMarkersAndFoldsNothingWhenShort) {
-  const json marker = {{"who", "compact"}, {"text", "old"}, {"count", 2}, {"topic", topic_json(topic_by_id("general"))}};
+  const json marker = {{"who", "compact"},
+                       {"text", "old"},
+                       {"count", 2},
+                       {"topic", topic_json(topic_by_id("general"))}};
   const json messages = json::array({marker, turn("user", "hi"), turn("halcyr", "hello")});
   const Fold none = fold_messages(messages, 2);
   EXPECT_EQ(none.folded, 0);
@@ -169,7 +185,8 @@ TEST(Compaction, GistsSkipMarkupAndCutLongLines) {
       {"| a | b |\n|---|---|\nText", "Text"},
       {"[attached: a.png]", ""},
       {std::string(150, 'a'), std::string(100, 'a') + "…"},
-      {"é" + std::string(99, 'e') + "ééé", "é" + std::string(98, 'e') + "…"},  // never half a character
+      {"é" + std::string(99, 'e') + "ééé",
+       "é" + std::string(98, 'e') + "…"},  // never half a character
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(gist_of(text), want) << text;
 }
@@ -188,7 +205,8 @@ TEST(Compaction, MemoryMergesByTopicAndWritesThePicture) {
   const auto& debug = memory.at("debug");
   EXPECT_EQ(debug.count, 2);
   EXPECT_EQ(debug.chats, 2);
-  EXPECT_EQ(debug.signals, (std::vector<std::string>{"The deploy broke checkout.", "Fix the pool."}));
+  EXPECT_EQ(debug.signals,
+            (std::vector<std::string>{"The deploy broke checkout.", "Fix the pool."}));
   EXPECT_EQ(debug.summary, "Distilled from 2 chats. Latest: “Pool” — Fix the pool.");
   EXPECT_EQ(*picture_text(memory),
             "Most of the work here is about Diagnostics (2 signals) and Specs & drift (1 signal). "
@@ -198,7 +216,8 @@ TEST(Compaction, MemoryMergesByTopicAndWritesThePicture) {
   EXPECT_EQ(out["debug"]["signals"][1], (json{{"gist", "Fix the pool."}}));
   EXPECT_EQ(out["drift"]["topic"]["c"], "#71BEFD");
 
-  for (int i = 0; i < 12; ++i) merge_fold(memory, fold_of("Fix number " + std::to_string(i) + "."), "n");
+  for (int i = 0; i < 12; ++i)
+    merge_fold(memory, fold_of("Fix number " + std::to_string(i) + "."), "n");
   EXPECT_EQ(memory.at("debug").signals.size(), kSignalsPerTopic);
   EXPECT_EQ(memory.at("debug").signals.back(), "Fix number 11.");
   EXPECT_EQ(memory.at("debug").count, 14);

@@ -8,7 +8,8 @@ namespace {
 constexpr TimeMs kNow = 1'800'000'000'000;
 constexpr TimeMs kDay = 24LL * 3'600'000;
 
-nlohmann::json status_of(const std::string& name, nlohmann::json overrides = nlohmann::json::object()) {
+nlohmann::json status_of(const std::string& name,
+                         nlohmann::json overrides = nlohmann::json::object()) {
   return brain_status(StatusScenario{name, std::move(overrides)}, kNow);
 }
 
@@ -34,11 +35,19 @@ TEST(BrainScenarios, EachScenarioShapesItsFields) {
   };
   const std::vector<Case> cases = {
       {"brain-unreachable", {{"reachable", false}}, {}},
-      {"never-indexed", {{"indexed_total", 0}, {"out_of_scope", 0}, {"present", false}}, {"head_at", "indexed_at"}},
+      {"never-indexed",
+       {{"indexed_total", 0}, {"out_of_scope", 0}, {"present", false}},
+       {"head_at", "indexed_at"}},
       {"rebuilding", {{"reindex_state", "running"}, {"present", true}}, {}},
-      {"rebuilding-missing", {{"reindex_state", "running"}, {"present", false}, {"rebuild_reason", "incomplete"}}, {}},
-      {"index-missing", {{"present", false}, {"rebuild_reason", "absent"}, {"reindex_state", "idle"}}, {}},
-      {"index-missing-deferred", {{"present", false}, {"rebuild_reason", "embed_model"}, {"reindex_state", "deferred"}}, {}},
+      {"rebuilding-missing",
+       {{"reindex_state", "running"}, {"present", false}, {"rebuild_reason", "incomplete"}},
+       {}},
+      {"index-missing",
+       {{"present", false}, {"rebuild_reason", "absent"}, {"reindex_state", "idle"}},
+       {}},
+      {"index-missing-deferred",
+       {{"present", false}, {"rebuild_reason", "embed_model"}, {"reindex_state", "deferred"}},
+       {}},
       {"out-of-scope", {{"layout_ok", false}, {"out_of_scope", 3}}, {"layout_reason"}},
       {"nothing-indexable", {{"layout_ok", false}, {"out_of_scope", 0}}, {"layout_reason"}},
       {"layout-reason", {{"layout_ok", false}}, {}},
@@ -50,7 +59,8 @@ TEST(BrainScenarios, EachScenarioShapesItsFields) {
   for (const auto& c : cases) {
     ASSERT_TRUE(is_brain_scenario(c.name)) << c.name;
     const auto s = status_of(c.name);
-    for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(s[key], value) << c.name << " " << key;
+    for (const auto& [key, value] : c.expected.items())
+      EXPECT_EQ(s[key], value) << c.name << " " << key;
     for (const auto& key : c.absent) EXPECT_FALSE(s.contains(key)) << c.name << " " << key;
   }
   EXPECT_FALSE(status_of("brain-unreachable")["reason"].get<std::string>().empty());

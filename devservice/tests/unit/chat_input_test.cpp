@@ -11,15 +11,16 @@ namespace {
 using nlohmann::json;
 
 TEST(Base64, RoundTripsAndRefusesAnythingLoose) {
-  for (const std::string bytes : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
-                                  std::string("\0\xff\x10z", 4)}) {
+  for (const std::string bytes : {std::string(), std::string("f"), std::string("fo"),
+                                  std::string("foo"), std::string("\0\xff\x10z", 4)}) {
     std::string back;
     ASSERT_TRUE(base64_decode(base64_encode(bytes), back));
     EXPECT_EQ(back, bytes);
   }
   EXPECT_EQ(base64_encode("hello"), "aGVsbG8=");
   std::string out;
-  for (const char* bad : {"aGVsbG8", "aGVs bG8=", "aGVsbG8-", "a===", "aG=sbG8=", "aGVsbG8=aGVs", "aGVs\n"}) {
+  for (const char* bad :
+       {"aGVsbG8", "aGVs bG8=", "aGVsbG8-", "a===", "aG=sbG8=", "aGVsbG8=aGVs", "aGVs\n"}) {
     EXPECT_FALSE(base64_decode(bad, out)) << bad;
   }
 }
@@ -37,8 +38,11 @@ std::vector<std::string> failed_fields(const json& body) {
 }
 
 TEST(ChatInput, ReadsASend) {
-  const SendInput in = parse_send({{"session_id", nullptr}, {"text", "  hi there \n"}, {"think", true},
-                                   {"attachments", {{{"name", "a.png"}, {"mime", "Image/PNG"}, {"data_b64", "aGk="}}}}});
+  const SendInput in = parse_send(
+      {{"session_id", nullptr},
+       {"text", "  hi there \n"},
+       {"think", true},
+       {"attachments", {{{"name", "a.png"}, {"mime", "Image/PNG"}, {"data_b64", "aGk="}}}}});
   EXPECT_FALSE(in.session_id);
   EXPECT_EQ(in.text, "hi there");
   EXPECT_TRUE(in.think);
@@ -74,12 +78,14 @@ TEST(ChatInput, RefusesBadSendsFieldByField) {
   json many = {{"text", "x"}, {"attachments", json::array()}};
   for (int i = 0; i < 21; ++i) many["attachments"].push_back(file);
   EXPECT_EQ(failed_fields(many), std::vector<std::string>{R"(["body","attachments"])"});
-  EXPECT_TRUE(failed_fields({{"text", ""}, {"attachments", {file}}}).empty());  // files alone are a message
+  EXPECT_TRUE(
+      failed_fields({{"text", ""}, {"attachments", {file}}}).empty());  // files alone are a message
 }
 
 TEST(ChatInput, RefusesFilesOverTheLimitsWith413) {
   auto file = [](const char* name, const char* mime, std::size_t bytes) {
-    return json{{"name", name}, {"mime", mime}, {"data_b64", base64_encode(std::string(bytes, 'x'))}};
+    return json{
+        {"name", name}, {"mime", mime}, {"data_b64", base64_encode(std::string(bytes, 'x'))}};
   };
   auto status_of = [](const json& body) -> std::pair<unsigned, std::string> {
     try {
@@ -90,18 +96,30 @@ TEST(ChatInput, RefusesFilesOverTheLimitsWith413) {
     }
   };
   const std::size_t mib = 1024 * 1024;
-  EXPECT_EQ(status_of({{"text", ""}, {"attachments", {file("a.png", "image/png", 6 * mib)}}}),
-            std::make_pair(413u, std::string("a.png is 6.0 MB, over the 5 MB limit for an image.")));
-  EXPECT_EQ(status_of({{"text", ""}, {"attachments", {file("a.pdf", "application/pdf", 6 * mib)}}}).first, 200u);
-  EXPECT_EQ(status_of({{"text", ""}, {"attachments", {file("a.pdf", "application/pdf", 10 * mib + 1)}}}).first, 413u);
-  EXPECT_EQ(status_of({{"text", ""},
-                       {"attachments", {file("a.pdf", "application/pdf", 9 * mib), file("b.pdf", "application/pdf", 9 * mib),
-                                        file("c.pdf", "application/pdf", 9 * mib)}}}),
-            std::make_pair(413u, std::string("The attachments come to 27.0 MB, over the 25 MB limit of one message.")));
+  EXPECT_EQ(
+      status_of({{"text", ""}, {"attachments", {file("a.png", "image/png", 6 * mib)}}}),
+      std::make_pair(413u, std::string("a.png is 6.0 MB, over the 5 MB limit for an image.")));
+  EXPECT_EQ(
+      status_of({{"text", ""}, {"attachments", {file("a.pdf", "application/pdf", 6 * mib)}}}).first,
+      200u);
+  EXPECT_EQ(
+      status_of({{"text", ""}, {"attachments", {file("a.pdf", "application/pdf", 10 * mib + 1)}}})
+          .first,
+      413u);
+  EXPECT_EQ(
+      status_of(
+          {{"text", ""},
+           {"attachments",
+            {file("a.pdf", "application/pdf", 9 * mib), file("b.pdf", "application/pdf", 9 * mib),
+             file("c.pdf", "application/pdf", 9 * mib)}}}),
+      std::make_pair(
+          413u,
+          std::string("The attachments come to 27.0 MB, over the 25 MB limit of one message.")));
 }
 
 TEST(ChatInput, ReadsACompaction) {
-  const CompactInput in = parse_compact({{"session_id", "cs_1"}, {"keep", 4}, {"compact_token", "ctk_x"}});
+  const CompactInput in =
+      parse_compact({{"session_id", "cs_1"}, {"keep", 4}, {"compact_token", "ctk_x"}});
   EXPECT_EQ(in.keep, 4);
   EXPECT_EQ(in.compact_token, "ctk_x");
   EXPECT_THROW(parse_compact({{"session_id", "cs_1"}, {"keep", -1}}), Problem);

@@ -8,8 +8,12 @@ namespace halcyr {
 namespace {
 
 TEST(Faults, ParsesAFullFault) {
-  const Fault f = parse_fault({{"method", "get"}, {"path", "/v1/workspaces"}, {"latency_ms", 250},
-                               {"status", 429}, {"retry_after", "7"}, {"times", 2}});
+  const Fault f = parse_fault({{"method", "get"},
+                               {"path", "/v1/workspaces"},
+                               {"latency_ms", 250},
+                               {"status", 429},
+                               {"retry_after", "7"},
+                               {"times", 2}});
   EXPECT_EQ(f.method, "GET");
   EXPECT_EQ(f.latency_ms, 250);
   EXPECT_EQ(f.status, 429);
@@ -20,7 +24,8 @@ TEST(Faults, ParsesAFullFault) {
 
 TEST(Faults, RefusesBadFieldsAllAtOnce) {
   try {
-    parse_fault({{"path", "v1/no-slash"}, {"status", 700}, {"latency_ms", "slow"}, {"body", "html"}});
+    parse_fault(
+        {{"path", "v1/no-slash"}, {"status", 700}, {"latency_ms", "slow"}, {"body", "html"}});
     FAIL() << "expected a problem";
   } catch (const Problem& p) {
     EXPECT_EQ(p.status(), 422u);
@@ -39,7 +44,8 @@ TEST(Faults, RefusesFaultsThatDoNothingOrContradict) {
 
 TEST(Faults, MatchesByPathOrTemplateAndMethod) {
   FaultTable table;
-  table.add(parse_fault({{"method", "POST"}, {"path", "/v1/workspaces/{id}/members"}, {"status", 500}}));
+  table.add(
+      parse_fault({{"method", "POST"}, {"path", "/v1/workspaces/{id}/members"}, {"status", 500}}));
   EXPECT_FALSE(table.take("GET", "/v1/workspaces/ws_1/members", "/v1/workspaces/{id}/members"));
   EXPECT_TRUE(table.take("POST", "/v1/workspaces/ws_1/members", "/v1/workspaces/{id}/members"));
   EXPECT_FALSE(table.take("POST", "/v1/health", "/v1/health"));

@@ -62,7 +62,8 @@ TEST(Message, JsonBodyProblems) {
 }
 
 TEST(Message, FieldsGatherEveryError) {
-  const nlohmann::json body = {{"name", 5}, {"count", 3.5}, {"flag", "yes"}, {"long", std::string(20, 'x')}};
+  const nlohmann::json body = {
+      {"name", 5}, {"count", 3.5}, {"flag", "yes"}, {"long", std::string(20, 'x')}};
   BodyFields f(body);
   f.text("name", true, 10);
   f.integer("count", true, 0, 10);

@@ -32,10 +32,10 @@ TEST(Options, XdgDataHomeWins) {
 }
 
 TEST(Options, EveryOption) {
-  const auto p = parse_options({"--listen", "localhost:0", "--memory", "--ui", "dist", "--seed", "empty",
-                                "--test-controls", "--token-key", "0123456789abcdef",
-                                "--assistant-latency", "900"},
-                               env({}));
+  const auto p = parse_options(
+      {"--listen", "localhost:0", "--memory", "--ui", "dist", "--seed", "empty", "--test-controls",
+       "--token-key", "0123456789abcdef", "--assistant-latency", "900"},
+      env({}));
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.options.host, "127.0.0.1");
   EXPECT_EQ(p.options.port, 0);
@@ -49,7 +49,8 @@ TEST(Options, EveryOption) {
 }
 
 TEST(Options, TokenKeyFromEnvironmentUnlessGiven) {
-  EXPECT_EQ(parse_options({"--memory"}, env({{"HALCYR_DEV_TOKEN_KEY", "from-the-environment"}})).options.token_key,
+  EXPECT_EQ(parse_options({"--memory"}, env({{"HALCYR_DEV_TOKEN_KEY", "from-the-environment"}}))
+                .options.token_key,
             "from-the-environment");
   EXPECT_EQ(parse_options({"--memory", "--token-key", "from-the-command-line"},
                           env({{"HALCYR_DEV_TOKEN_KEY", "from-the-environment"}}))
@@ -66,10 +67,18 @@ TEST(Options, IPv6Listen) {
 
 TEST(Options, Errors) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--listen", "8443"},       {"--listen", "127.0.0.1:99999"}, {"--listen", "127.0.0.1:"},
-      {"--listen"},               {"--seed", "full"},              {"--memory", "--data", "x.db"},
-      {"--token-key", "short"},   {"--frobnicate"},                {"--data"},
-      {"--assistant-latency"},    {"--assistant-latency", "-5"},    {"--assistant-latency", "9x"},
+      {"--listen", "8443"},
+      {"--listen", "127.0.0.1:99999"},
+      {"--listen", "127.0.0.1:"},
+      {"--listen"},
+      {"--seed", "full"},
+      {"--memory", "--data", "x.db"},
+      {"--token-key", "short"},
+      {"--frobnicate"},
+      {"--data"},
+      {"--assistant-latency"},
+      {"--assistant-latency", "-5"},
+      {"--assistant-latency", "9x"},
       {"--assistant-latency", "60001"},
   };
   for (const auto& args : bad) {

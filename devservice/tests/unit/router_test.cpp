@@ -46,8 +46,8 @@ TEST(Router, KnownPathWithOtherMethodListsAllowedMethods) {
 
 TEST(Router, UnknownPathsDoNotMatch) {
   const Router router = sample();
-  for (const char* path : {"/v1/workspace", "/v1/workspaces/", "/v1/workspaces/ws_1", "/v1/workspaces//members",
-                           "/v1/workspaces/ws_1/members/x/y", "/"}) {
+  for (const char* path : {"/v1/workspace", "/v1/workspaces/", "/v1/workspaces/ws_1",
+                           "/v1/workspaces//members", "/v1/workspaces/ws_1/members/x/y", "/"}) {
     const auto m = router.match("GET", path);
     EXPECT_FALSE(m.route) << path;
     EXPECT_TRUE(m.allowed.empty()) << path;
@@ -62,7 +62,8 @@ TEST(Router, BrokenEscapeIsReported) {
 
 TEST(Router, RefusesDuplicateRoutes) {
   Router router = sample();
-  EXPECT_THROW(router.add("GET", "/v1/workspaces", Access::open, named("again")), std::invalid_argument);
+  EXPECT_THROW(router.add("GET", "/v1/workspaces", Access::open, named("again")),
+               std::invalid_argument);
   EXPECT_THROW(router.add("GET", "v1/no-slash", Access::open, named("bad")), std::invalid_argument);
 }
 

@@ -42,12 +42,14 @@ TEST(SigninCode, Verdicts) {
   const std::vector<CodeCase> cases = {
       {"no code requested", std::nullopt, "right", kNow, CodeVerdict::missing, 0},
       {"right code", fresh, "right", kNow, CodeVerdict::accepted, 0},
-      {"right code just before expiry", fresh, "right", kNow + kCodeLifetimeMs - 1, CodeVerdict::accepted, 0},
+      {"right code just before expiry", fresh, "right", kNow + kCodeLifetimeMs - 1,
+       CodeVerdict::accepted, 0},
       {"right code at expiry", fresh, "right", kNow + kCodeLifetimeMs, CodeVerdict::expired, 0},
       {"first wrong try", fresh, "wrong", kNow, CodeVerdict::wrong, 4},
       {"fifth wrong try locks", four_wrong, "wrong", kNow, CodeVerdict::wrong, 0},
       {"locked refuses the right code", five_wrong, "right", kNow, CodeVerdict::locked, 0},
-      {"locked wins over expired", five_wrong, "right", kNow + kCodeLifetimeMs, CodeVerdict::locked, 0},
+      {"locked wins over expired", five_wrong, "right", kNow + kCodeLifetimeMs, CodeVerdict::locked,
+       0},
   };
   for (const auto& c : cases) {
     const CodeCheck check = check_code(c.stored, c.presented, c.now);

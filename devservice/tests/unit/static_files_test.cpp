@@ -12,8 +12,9 @@ namespace {
 class StaticFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("halcyr-static-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() /
+            ("halcyr-static-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(root_ / "ui" / "assets");
     write(root_ / "ui" / "index.html", "<html>");
     write(root_ / "ui" / "assets" / "app-1a2b.js", "js");

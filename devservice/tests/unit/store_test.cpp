@@ -31,7 +31,8 @@ TEST_F(Store, AFailingMigrationLeavesNothingBehind) {
   std::vector<Migration> broken = migrations();
   broken.push_back({broken.back().version + 1, {"CREATE TABLE half (x INTEGER)", "NOT SQL"}});
   EXPECT_THROW(migrate(db, broken), DatabaseError);
-  EXPECT_FALSE(db.text_value("SELECT name FROM sqlite_master WHERE name = ?", {std::string("half")}));
+  EXPECT_FALSE(
+      db.text_value("SELECT name FROM sqlite_master WHERE name = ?", {std::string("half")}));
   EXPECT_EQ(migrate(db), migrations().back().version);
 }
 
@@ -40,7 +41,8 @@ TEST_F(Store, InputIsStoredAsDataNeverAsSql) {
   const std::string hostile = "x'); DROP TABLE users; --@b.c";
   const User u = accounts.create(hostile, kNow);
   EXPECT_EQ(accounts.by_email(hostile)->sub, u.sub);
-  accounts.update_profile(u.sub, std::string("Robert'); DROP TABLE users;--"), std::nullopt, std::nullopt);
+  accounts.update_profile(u.sub, std::string("Robert'); DROP TABLE users;--"), std::nullopt,
+                          std::nullopt);
   EXPECT_EQ(accounts.by_sub(u.sub)->first_name, "Robert'); DROP TABLE users;--");
 }
 

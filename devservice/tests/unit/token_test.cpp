@@ -18,7 +18,8 @@ TEST(Token, IssuedTokenVerifiesWithItsClaims) {
   EXPECT_EQ(check.claims->sub, "user-1");
   EXPECT_EQ(check.claims->expires_at, kNow + kHour);
   EXPECT_FALSE(check.claims->jti.empty());
-  EXPECT_NE(signer.verify(signer.issue("user-1", kNow, kHour), kNow).claims->jti, check.claims->jti);
+  EXPECT_NE(signer.verify(signer.issue("user-1", kNow, kHour), kNow).claims->jti,
+            check.claims->jti);
 }
 
 TEST(Token, ExpiresExactlyAtExp) {
@@ -46,8 +47,9 @@ TEST(Token, RefusesOtherKeysTamperingAndJunk) {
   EXPECT_EQ(signer.verify(forged, kNow).fault, TokenFault::bad_signature);
 
   // An unsigned ("none") header is never accepted.
-  const std::string unsigned_token = base64url_encode(R"({"alg":"none"})") + "." +
-                                     base64url_encode(R"({"sub":"admin","exp":9999999999,"jti":"x"})") + ".";
+  const std::string unsigned_token =
+      base64url_encode(R"({"alg":"none"})") + "." +
+      base64url_encode(R"({"sub":"admin","exp":9999999999,"jti":"x"})") + ".";
   EXPECT_FALSE(signer.verify(unsigned_token, kNow).claims);
 
   for (const char* junk : {"", "abc", "a.b", "a.b.c.d", "!!.??.**"}) {

@@ -8,7 +8,8 @@ namespace {
 using Kind = WorkspaceChoice::Kind;
 
 TEST(WorkspaceResolution, Table) {
-  const std::vector<Membership> two = {{"ws_personal", "Personal", "owner"}, {"ws_demo", "Demo", "member"}};
+  const std::vector<Membership> two = {{"ws_personal", "Personal", "owner"},
+                                       {"ws_demo", "Demo", "member"}};
   struct Case {
     const char* name;
     std::optional<std::string_view> header;

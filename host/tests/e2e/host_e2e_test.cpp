@@ -69,11 +69,13 @@ TEST_F(ServiceHostTest, SignInThroughTheWelcomeScreenAndTheTopBarMovesTheWindow)
 
 TEST_F(ServiceHostTest, ALinkInAnAnswerOpensInTheSystemBrowser) {
   ASSERT_TRUE(signIn(kKnownUser));
-  ASSERT_TRUE(ask("link", "Read [the guide](https://docs.halcyr.example/guide?from=answer) or "
-                          "[the old page](http://old.halcyr.example/)."));
+  ASSERT_TRUE(ask("link",
+                  "Read [the guide](https://docs.halcyr.example/guide?from=answer) or "
+                  "[the old page](http://old.halcyr.example/)."));
   const std::string page = js("return location.href");
 
-  ASSERT_TRUE(clickOn("article.msg--halcyr a[href='https://docs.halcyr.example/guide?from=answer']"));
+  ASSERT_TRUE(
+      clickOn("article.msg--halcyr a[href='https://docs.halcyr.example/guide?from=answer']"));
   ASSERT_TRUE(spinUntil([&] { return !opened_.empty(); }, 10000)) << "the opener got nothing";
   EXPECT_EQ(opened_, std::vector<std::string>{"https://docs.halcyr.example/guide?from=answer"});
 
@@ -166,10 +168,12 @@ TEST_F(ServiceHostTest, DiagramPngExportWritesRealPngsIntoDownloads) {
     ASSERT_TRUE(ask(c.kind, c.answer));
     const std::string button =
         "[...document.querySelectorAll('article.msg--halcyr')].at(-1)?.querySelector("
-        "\"button[aria-label='" + std::string(c.button) + "']\")";
+        "\"button[aria-label='" +
+        std::string(c.button) + "']\")";
     ASSERT_TRUE(waitFor("the export control", button));
     // The control reports its outcome by a word it shows for a moment: record every word.
-    js("const b = " + button + "; window.__pngWords = [];"
+    js("const b = " + button +
+       "; window.__pngWords = [];"
        "new MutationObserver(() => window.__pngWords.push(b.textContent.trim()))"
        ".observe(b, {childList: true, subtree: true, characterData: true}); return 0;");
     // Until the drawing is laid out there is nothing to export and the control says "failed";

@@ -63,9 +63,11 @@ HttpAnswer ServiceHostTest::control(const std::string& method, const std::string
 }
 
 ::testing::AssertionResult ServiceHostTest::clickButton(const std::string& label) {
-  return clickElement("[...document.querySelectorAll('button:not([disabled])')].find(b => "
-                      "b.textContent.trim() === " + quoted(label) + ")",
-                      "the button \"" + label + "\"");
+  return clickElement(
+      "[...document.querySelectorAll('button:not([disabled])')].find(b => "
+      "b.textContent.trim() === " +
+          quoted(label) + ")",
+      "the button \"" + label + "\"");
 }
 
 ::testing::AssertionResult ServiceHostTest::clickElement(const std::string& element,
@@ -144,7 +146,8 @@ void ServiceHostTest::type(const std::string& text) {
   }
   json mails = json::parse(outbox.body, nullptr, false)["mails"];
   if (!mails.is_array() || mails.empty()) {
-    return ::testing::AssertionFailure() << "no code was mailed to " << email << ": " << outbox.body;
+    return ::testing::AssertionFailure()
+           << "no code was mailed to " << email << ": " << outbox.body;
   }
   const std::string code = mails.back().value("code", "");
 

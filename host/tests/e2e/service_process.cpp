@@ -127,16 +127,16 @@ HttpAnswer ServiceProcess::request(const std::string& method, const std::string&
   addr.sin_port = htons(static_cast<uint16_t>(port_));
   if (inet_pton(AF_INET, host_.c_str(), &addr.sin_addr) != 1 ||
       connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    std::string why = "cannot connect to " + host_ + ":" + std::to_string(port_) + ": " +
-                      std::strerror(errno);
+    std::string why =
+        "cannot connect to " + host_ + ":" + std::to_string(port_) + ": " + std::strerror(errno);
     close(fd);
     return {0, why};
   }
   std::string req = method + " " + path + " HTTP/1.1\r\nHost: " + host_ + ":" +
                     std::to_string(port_) + "\r\nConnection: close\r\n";
   if (!jsonBody.empty()) {
-    req += "Content-Type: application/json\r\nContent-Length: " +
-           std::to_string(jsonBody.size()) + "\r\n";
+    req += "Content-Type: application/json\r\nContent-Length: " + std::to_string(jsonBody.size()) +
+           "\r\n";
   }
   req += "\r\n" + jsonBody;
   for (std::size_t sent = 0; sent < req.size();) {
@@ -149,7 +149,8 @@ HttpAnswer ServiceProcess::request(const std::string& method, const std::string&
   }
   std::string raw;
   char buf[8192];
-  for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) raw.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;)
+    raw.append(buf, static_cast<std::size_t>(n));
   close(fd);
 
   auto headEnd = raw.find("\r\n\r\n");
