@@ -287,9 +287,11 @@ describe("code fences", () => {
     expect(button).toHaveTextContent("copied");
   });
 
-  it("marks a box-drawing fence as a text diagram when no drawing takes it", () => {
-    const container = draw("```\n┌───┐\n│ a │\n└───┘\n```");
+  it("marks a box-drawing fence as a text diagram when no drawing takes it, and never guesses a language for it", () => {
+    const container = draw("```\n┌──────┐\n│ Top  │\n└──────┘\n   ▲\n┌──────┐\n│ Base │\n└──────┘\n```");
     expect(container.querySelector(".md-fence")).toHaveClass("md-fence--diagram");
+    expect(container.querySelector(".md-bar-label")).toHaveTextContent("plain text");
+    expect(container.querySelector("pre [class^=hljs]")).toBeNull();
   });
 
   it("hands box drawings, charts and mermaid pie charts over when taken", () => {

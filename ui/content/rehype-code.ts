@@ -8,7 +8,7 @@ import { fromHtmlIsomorphic } from "hast-util-from-html-isomorphic";
 import katex from "katex";
 import { all, createLowlight } from "lowlight";
 import { SKIP, visitParents } from "unist-util-visit-parents";
-import { fenceLanguage, isNoHighlight } from "./fence-rules";
+import { fenceLanguage, hasBoxDrawing, isNoHighlight } from "./fence-rules";
 import { recognisePayload } from "./tracker-payload";
 
 const lowlight = createLowlight(all);
@@ -68,6 +68,8 @@ function highlight(code: Element, language: string | null, source: string): stri
       code.children = lowlight.highlight(language, source).children as ElementContent[];
       return language;
     }
+    // A text diagram is in no language: detection would still pick one (often css) and colour it.
+    if (hasBoxDrawing(source)) return null;
     // Detection tries every candidate grammar; a sample is enough to tell them apart.
     const sample = source.length > DETECTION_SAMPLE ? source.slice(0, source.lastIndexOf("\n", DETECTION_SAMPLE) + 1 || DETECTION_SAMPLE) : source;
     const detected = lowlight.highlightAuto(sample, { subset: DETECTION_SUBSET }).data?.language;

@@ -35,12 +35,14 @@ describe("flowchart parser", () => {
   });
 
   it("reads shapes, terminal circles, quotes and line breaks", () => {
-    const m = parseFlowchart('graph TD\nS((Start)) --> Q["Queue<br/>async"]\nQ --> D{Ok?}\nD --> R[/  in   put /]')!;
+    const m = parseFlowchart('graph TD\nS((Start)) --> Q["Queue<br/>async"]\nQ --> D{Ok?}\nD --> R[/  in   put /]\nR --> M([Merge request]) --> DB[(Orders db)]')!;
     expect(m.nodes.map((n) => [n.label, n.term])).toEqual([
       ["Start", true],
       ["Queue\nasync", false],
       ["Ok?", false],
       ["in put", false],
+      ["Merge request", false],
+      ["Orders db", false],
     ]);
   });
 

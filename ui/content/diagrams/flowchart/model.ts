@@ -30,6 +30,9 @@ const ARROW = /(-{1,2}\.+-*>|={2,}>|--->|-->|---|~~~)/;
 const SHAPES: Array<[RegExp, boolean]> = [
   [/^\(\((.*)\)\)$/s, true],
   [/^\[\[(.*)\]\]$/s, false],
+  // The rounded "([…])" and cylinder "[(…)]" boxes: their inner brackets are shape, not label.
+  [/^\(\[(.*)\]\)$/s, false],
+  [/^\[\((.*)\)\]$/s, false],
   [/^\[\/(.*)\/\]$/s, false],
   [/^\[\\(.*)\\\]$/s, false],
   [/^\[(.*)\]$/s, false],

@@ -183,20 +183,8 @@ export default function SequenceView({ source, model, variant, onOpen }: Props) 
               <text x={f.box.x + 7} y={f.box.y + 9} dominantBaseline="central" className="atseq-frame-kw">
                 {f.keyword}
               </text>
-              {f.caption && (
-                <text x={f.box.x + f.box.width - 8} y={f.box.y + 9} textAnchor="end" dominantBaseline="central" className="atseq-frame-caption">
-                  {`[${f.caption}]`}
-                </text>
-              )}
               {f.dividers.map((d, j) => (
-                <g key={j}>
-                  <line x1={f.box.x} x2={f.box.x + f.box.width} y1={d.y} y2={d.y} className="atseq-divider" />
-                  {d.caption && (
-                    <text x={f.box.x + 8} y={d.y + 10} dominantBaseline="central" className="atseq-frame-caption">
-                      {`[${d.caption}]`}
-                    </text>
-                  )}
-                </g>
+                <line key={j} x1={f.box.x} x2={f.box.x + f.box.width} y1={d.y} y2={d.y} className="atseq-divider" />
               ))}
             </g>
           ))}
@@ -228,6 +216,24 @@ export default function SequenceView({ source, model, variant, onOpen }: Props) 
           })}
           {layout.bars.map((b, i) => (
             <rect key={i} className="atseq-bar" x={layout.xs[b.participant]! - 5} y={b.top} width={10} height={Math.max(4, b.bottom - b.top)} rx={2} />
+          ))}
+          {/* Frame captions go over the lifelines and bars they often cross, so they stay readable. */}
+          {layout.frames.map((f, i) => (
+            <g key={i}>
+              {f.caption && (
+                <text x={f.box.x + f.box.width - 8} y={f.box.y + 9} textAnchor="end" dominantBaseline="central" className="atseq-frame-caption">
+                  {`[${f.caption}]`}
+                </text>
+              )}
+              {f.dividers.map(
+                (d, j) =>
+                  d.caption && (
+                    <text key={j} x={f.box.x + 8} y={d.y + 10} dominantBaseline="central" className="atseq-frame-caption">
+                      {`[${d.caption}]`}
+                    </text>
+                  ),
+              )}
+            </g>
           ))}
           {steps.map((s, i) => {
             const emphasis = messageEmphasis(s.participants, focus);
