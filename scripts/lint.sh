@@ -10,7 +10,7 @@ if [ ${#cpp[@]} -gt 0 ]; then
   clang-format --dry-run --Werror "${cpp[@]}" || status=1
   if [ -f build/compile_commands.json ]; then
     mapfile -t units < <(printf '%s\n' "${cpp[@]}" | grep '\.cpp$')
-    clang-tidy -p build --quiet "${units[@]}" 2>/dev/null || status=1
+    printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p build --quiet || status=1
   else
     echo "lint: no build/compile_commands.json; run 'make build' first for clang-tidy" >&2
     status=1

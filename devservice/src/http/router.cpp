@@ -29,7 +29,11 @@ void Router::add(std::string method, std::string path_template, Access access, H
   }
   for (const auto& r : routes_) {
     if (r.method == method && r.path_template == path_template) {
-      throw std::invalid_argument("route registered twice: " + method + " " + path_template);
+      std::string message = "route registered twice: ";
+      message += method;
+      message += ' ';
+      message += path_template;
+      throw std::invalid_argument(message);
     }
   }
   Route route{std::move(method), path_template, access, std::move(handler),

@@ -99,7 +99,7 @@ class Session : public std::enable_shared_from_this<Session> {
     close();
   }
 
-  void answer_too_large(std::string target) {
+  void answer_too_large(const std::string& target) {
     const std::string path = target.substr(0, target.find('?'));
     Response r = Response::problem(
         Problem(413, "too-large", "Payload Too Large",
