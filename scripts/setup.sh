@@ -8,7 +8,7 @@ DEB_PACKAGES=(
   build-essential cmake pkg-config git
   libwebkitgtk-6.0-dev libbrotli-dev libboost-dev nlohmann-json3-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev
-  xvfb xauth libxtst6 chromium fonts-dejavu-core
+  xvfb xauth libxtst6 chromium fonts-dejavu-core fonts-symbola fonts-noto-color-emoji
   nodejs npm
   clang-format clang-tidy
 )
