@@ -22,7 +22,7 @@ done
 
 echo
 echo "Halcyr Kestrow is served at ${URL}"
-echo "Sign-in codes are printed above as they are sent, and listed at ${URL}_dev/outbox"
+echo "Sign-in codes are printed here as they are sent, and listed at ${URL}_dev/outbox"
 echo
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
