@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, reply } from "./testing/fakeService";
 import { chatStore, service } from "./testing/liveStoreMock";
+import { updatePrefs } from "../shell/prefs";
 
 vi.mock("./liveChatStore", () => import("./testing/liveStoreMock"));
 const { Composer } = await import("./Composer");
@@ -52,7 +53,7 @@ describe("dictation", () => {
 
   it("drops the take when the message is sent while recording, and shows errors while recording", () => {
     const onSend = vi.fn();
-    localStorage.setItem("halcyr_prefs", JSON.stringify({ dictationLang: "en-US" }));
+    updatePrefs({ dictationLang: "en-US" });
     render(<Composer onSend={onSend} />);
     fireEvent.click(screen.getByRole("button", { name: "voice" }));
     const r = FakeRecognition.last!;
@@ -65,7 +66,7 @@ describe("dictation", () => {
     expect(onSend).toHaveBeenCalledWith("typed", { think: false, attachments: undefined });
     expect(r.stopped).toBe(true);
     expect(box()).toHaveValue("");
-    localStorage.removeItem("halcyr_prefs");
+    updatePrefs({ dictationLang: "ru-RU" });
   });
 });
 

@@ -1,5 +1,6 @@
 // Voice dictation through the platform's speech recognition, where the web view offers it.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { getPrefs } from "../shell/prefs";
 import { dictationErrorText } from "./composerRules";
 import { useLatest } from "./useLatest";
 
@@ -28,13 +29,7 @@ function recognizerClass(): RecognizerClass | null {
 
 /** The operator's dictation language ("ru-RU" unless the settings chose "en-US"). */
 export function dictationLang(): string {
-  try {
-    const prefs: unknown = JSON.parse(localStorage.getItem("halcyr_prefs") ?? "null");
-    const lang = (prefs as { dictationLang?: unknown } | null)?.dictationLang;
-    return lang === "en-US" ? "en-US" : "ru-RU";
-  } catch {
-    return "ru-RU";
-  }
+  return getPrefs().dictationLang;
 }
 
 export interface Dictation {

@@ -3,6 +3,7 @@ import { isInsideHost } from "../core/bridge";
 import { installSessionExpiryWatcher } from "../core/expiryWatcher";
 import { preloadRichText } from "../content/LazyMarkdownRich";
 import { registerDiagramRenderers } from "../content/diagrams/register";
+import { applyDisplayPrefs, getPrefs } from "./prefs";
 import { installStaleAssetGuard, reloadOnceForStaleAssets } from "./staleAssets";
 
 /** Everything that happens once, in this order, before the first render. */
@@ -14,6 +15,7 @@ export function boot(): void {
   registerDiagramRenderers();
   // The rich-text renderer is a heavy lazy chunk: start fetching it while the first screen shows.
   preloadRichText().catch((error: unknown) => reloadOnceForStaleAssets(error));
+  applyDisplayPrefs(getPrefs());
   navigator.serviceWorker
     ?.getRegistrations()
     .then((all) => Promise.all(all.map((r) => r.unregister())))
