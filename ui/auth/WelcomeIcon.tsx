@@ -1,4 +1,5 @@
 // The welcome screen's own small icon set.
+import { Glyph } from "../shell/Icon";
 
 const PATHS = {
   logo: "M12 2.8 20 7.4v9.2L12 21.2 4 16.6V7.4Z M12 7.5l4 2.3v4.4l-4 2.3-4-2.3V9.8Z",
@@ -20,21 +21,5 @@ const PATHS = {
 export type WelcomeIconName = keyof typeof PATHS;
 
 export function WelcomeIcon({ name, className }: { name: WelcomeIconName; className?: string }) {
-  return (
-    <svg
-      className={className ? `icon ${className}` : "icon"}
-      viewBox="0 0 24 24"
-      width="24"
-      height="24"
-      aria-hidden="true"
-      focusable="false"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={1.7}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-    >
-      <path d={PATHS[name]} />
-    </svg>
-  );
+  return <Glyph d={PATHS[name]} className={className} />;
 }

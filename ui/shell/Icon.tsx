@@ -2,8 +2,8 @@ import { FILLED_ICONS, ICON_PATHS, type IconName } from "./iconPaths";
 
 export type { IconName } from "./iconPaths";
 
-export function Icon({ name, className }: { name: IconName; className?: string }) {
-  const filled = FILLED_ICONS.has(name);
+/** One decorative 24 × 24 glyph drawn from a path, stroked unless `filled`. */
+export function Glyph({ d, filled = false, className }: { d: string; filled?: boolean; className?: string }) {
   return (
     <svg
       className={className ? `icon ${className}` : "icon"}
@@ -18,7 +18,11 @@ export function Icon({ name, className }: { name: IconName; className?: string }
       strokeLinecap="round"
       strokeLinejoin="round"
     >
-      <path d={ICON_PATHS[name]} />
+      <path d={d} />
     </svg>
   );
+}
+
+export function Icon({ name, className }: { name: IconName; className?: string }) {
+  return <Glyph d={ICON_PATHS[name]} filled={FILLED_ICONS.has(name)} className={className} />;
 }
