@@ -2,9 +2,9 @@ import { Suspense, useEffect, useState } from "react";
 import { Navigate, Route, Routes, useLocation } from "react-router";
 import { useSession } from "../core/useSession";
 import { isOnboarded } from "../auth/userRecord";
+import { WorkspaceDrawer } from "../org/WorkspaceDrawer";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { Overlays } from "./Overlays";
-import { PlaceholderDialog } from "./PlaceholderDialog";
 import { useInboundCount } from "./profile";
 import { wideRoutes, type WideRoute } from "./routes";
 import { handoffDialogStore, profilePanelStore, type ProfileTab } from "./stores";
@@ -49,7 +49,7 @@ export function WideShell() {
         onDrawerToggle={() => setDrawerOpen((o) => !o)}
         drawerOpen={drawerOpen}
       />
-      {drawerOpen && <PlaceholderDialog title="Workspaces" variant="drawer" onClose={() => setDrawerOpen(false)} />}
+      {drawerOpen && <WorkspaceDrawer onClose={() => setDrawerOpen(false)} />}
       <main className="screen-area" key={activeWorkspaceId ?? "none"}>
         <ErrorBoundary resetKey={location.key}>
           <Suspense fallback={null}>

@@ -1,0 +1,10 @@
+import { setActiveWorkspace } from "../core/session";
+
+/**
+ * Makes another workspace the active one. The session store tells its followers: the response
+ * cache and the screen area follow it, and the chat store stashes the chats of the old workspace
+ * and shows those of the new one, so nothing else needs telling here.
+ */
+export function switchWorkspace(id: string): void {
+  setActiveWorkspace(id);
+}
