@@ -11,9 +11,11 @@ TEST(Crypto, HmacSha256MatchesRfc4231Case2) {
 }
 
 TEST(Crypto, Base64urlRoundTripsEveryLength) {
-  const std::string bytes =
+  // Built with its length: a NUL would end a plain C string.
+  const std::string bytes(
       "\x00\xff\xfe?>~"
-      "abc";
+      "abc",
+      9);
   for (std::size_t n = 0; n <= bytes.size(); ++n) {
     const std::string in = bytes.substr(0, n);
     const std::string encoded = base64url_encode(in);

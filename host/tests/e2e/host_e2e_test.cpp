@@ -128,7 +128,8 @@ PngFile readPng(const fs::path& path) {
     int db = pixels[i] - 0x17, dg = pixels[i + 1] - 0x0d, dr = pixels[i + 2] - 0x03;
     if (db * db + dg * dg + dr * dr > 48) ++drawn;
   }
-  out.drawn = pixels.empty() ? 0 : static_cast<double>(drawn) / (pixels.size() / 4);
+  out.drawn =
+      pixels.empty() ? 0 : static_cast<double>(drawn) / (static_cast<double>(pixels.size()) / 4.0);
   return out;
 }
 

@@ -242,6 +242,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = RUN_ALL_TESTS();
-  fs::remove_all(home);
+  // The web processes may still be writing their storage while they shut down: removing the
+  // scratch home races with them, so try a few times and never let the clean-up fail the run.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    if (!ec) break;
+    g_usleep(200 * 1000);
+  }
   return status;
 }
