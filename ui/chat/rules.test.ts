@@ -98,7 +98,7 @@ describe("send failure text", () => {
 
 describe("topicOf", () => {
   it.each([
-    [["Check the spec for drift"], "drift"],
+    [["Check the API spec for drift"], "drift"],
     [["the checkout service <b>crashed</b>"], "debug"],
     [["fail", "and spec"], "drift"],
     [["launch the epic"], "project"],

@@ -255,7 +255,7 @@ flowchart TD
   start([Merge request]) --> extract[Extract contract]
   subgraph review [Review]
     direction LR
-    compare{Matches the spec?}
+    compare{Matches the contract?}
     compare -- yes --> approve[Approve]
     compare -- no --> flag[Flag drift]
   end

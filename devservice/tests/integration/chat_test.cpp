@@ -142,7 +142,7 @@ TEST_F(Chat, CompactionIsSuggestedThenFoldsIntoMemory) {
 }
 
 TEST_F(Chat, CompactAllFoldsEveryChatAndDeleteRemovesOne) {
-  const std::string drift = say("Sync the spec with the docs.")["id"];
+  const std::string drift = say("Sync the API spec with the docs.")["id"];
   say("Ship the tenant rollout.");
   const std::string gone = say("hello")["id"];
   ASSERT_EQ(send(port, "DELETE", "/v1/chat/sessions/" + gone, as(user)).status, 204u);
@@ -154,7 +154,7 @@ TEST_F(Chat, CompactAllFoldsEveryChatAndDeleteRemovesOne) {
   ASSERT_EQ(all.status, 200u) << all.body;
   const json memory = all.json()["memory"];
   EXPECT_EQ(memory.size(), 2u);
-  EXPECT_EQ(memory["drift"]["signals"][0]["gist"], "Sync the spec with the docs.");
+  EXPECT_EQ(memory["drift"]["signals"][0]["gist"], "Sync the API spec with the docs.");
   EXPECT_EQ(memory["project"]["count"], 1);
   EXPECT_FALSE(all.json()["picture"]["text"].get<std::string>().empty());
   EXPECT_TRUE(list(as(user))["sessions"].empty());
@@ -356,7 +356,7 @@ TEST(ChatPersistence, ChatsFilesAndMemorySurviveARestart) {
     user = sign_in(service.port(), "keep-chat@example.com");
     chat = send_json(service.port(), "POST", "/v1/chat",
                      {{"session_id", nullptr},
-                      {"text", "Sync the spec"},
+                      {"text", "Sync the API spec"},
                       {"attachments",
                        {{{"name", "b.bin"},
                          {"mime", "application/octet-stream"},

@@ -199,7 +199,7 @@ TEST(Compaction, MemoryMergesByTopicAndWritesThePicture) {
   };
   merge_fold(memory, fold_of("The deploy broke checkout."), "Checkout 5xx");
   merge_fold(memory, fold_of("Fix the pool."), "Pool");
-  merge_fold(memory, fold_of("Sync the spec."), "Docs");
+  merge_fold(memory, fold_of("Sync the API spec."), "Docs");
   merge_fold(memory, Fold{}, "nothing folded");  // leaves no trace
   ASSERT_EQ(memory.size(), 2u);
   const auto& debug = memory.at("debug");

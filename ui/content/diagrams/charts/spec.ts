@@ -77,7 +77,7 @@ function withOptional<T extends object>(spec: T, source: Json, keys: readonly st
   return out as T;
 }
 
-/** Validates a decoded chart specification: the spec, or null when it is not one of the six shapes. */
+/** Validates a decoded chart description: the chart, or null when it is not one of the six shapes. */
 export function validateChartSpec(value: unknown): ChartSpec | null {
   if (typeof value !== "object" || value === null || Array.isArray(value)) return null;
   const o = value as Json;
@@ -135,7 +135,7 @@ export function validateChartSpec(value: unknown): ChartSpec | null {
   }
 }
 
-/** A "chart" fence's text: the specification, or null. */
+/** A "chart" fence's text: the chart it describes, or null. */
 export function parseChartFence(source: string): ChartSpec | null {
   try {
     return validateChartSpec(JSON.parse(source));
