@@ -7,30 +7,12 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "kestrow/scripts.h"
+
 #include <cstdio>
 #include <string>
 
 namespace {
-
-// The same probe as kestrow::kFirstPaintScript, so both sides are measured alike.
-const char* const kProbe = R"JS((function () {
-  var sent = false;
-  function send(kind, t) {
-    if (sent) return;
-    sent = true;
-    window.webkit.messageHandlers.kestrowBench.postMessage(kind + ' ' + (performance.timeOrigin + t).toFixed(1));
-  }
-  var types = (window.PerformanceObserver && PerformanceObserver.supportedEntryTypes) || [];
-  if (types.indexOf('paint') >= 0) {
-    new PerformanceObserver(function (list) {
-      list.getEntries().forEach(function (e) { if (e.name === 'first-contentful-paint') send('fcp', e.startTime); });
-    }).observe({ type: 'paint', buffered: true });
-  } else {
-    window.addEventListener('load', function () {
-      requestAnimationFrame(function () { requestAnimationFrame(function () { send('raf', performance.now()); }); });
-    });
-  }
-})();)JS";
 
 std::string gRoot;
 
@@ -93,8 +75,8 @@ void activate(GtkApplication* app, gpointer) {
   g_signal_connect(manager, "script-message-received::kestrowBench", G_CALLBACK(onProbe), nullptr);
   webkit_user_content_manager_register_script_message_handler(manager, "kestrowBench", "probe");
   WebKitUserScript* script = webkit_user_script_new_for_world(
-      kProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      "probe", nullptr, nullptr);
+      kestrow::kFirstPaintScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "probe", nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,

@@ -38,9 +38,12 @@ case "$DIST" in /*) ;; *) DIST="$ROOT/$DIST" ;; esac
 OUT="$BUILD/bench/host-startup"
 mkdir -p "$OUT"
 FLOOR="$OUT/floor"
-if [ ! -x "$FLOOR" ] || [ "$ROOT/bench/host-startup/floor.cpp" -nt "$FLOOR" ]; then
+if [ ! -x "$FLOOR" ] || [ "$ROOT/bench/host-startup/floor.cpp" -nt "$FLOOR" ] \
+  || [ "$ROOT/host/core/src/scripts.cpp" -nt "$FLOOR" ]; then
   echo "host-startup: building the floor window"
-  g++ -std=c++20 -O2 -o "$FLOOR" "$ROOT/bench/host-startup/floor.cpp" \
+  # The floor takes the host's own first-paint probe, so both sides are measured alike.
+  g++ -std=c++20 -O2 -o "$FLOOR" "$ROOT/bench/host-startup/floor.cpp" "$ROOT/host/core/src/scripts.cpp" \
+    -I "$ROOT/host/core/include" \
     $(pkg-config --cflags --libs webkitgtk-6.0 gtk4)
 fi
 
