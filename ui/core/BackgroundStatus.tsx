@@ -1,7 +1,8 @@
-import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useId, useLayoutEffect, useRef, useState } from "react";
 import { summarizeBackground, type BackgroundSummary } from "./background";
 import { panelPosition, type PanelPlace } from "./panelPosition";
 import { useBrainStatus, useHealth } from "./status";
+import { useDismiss } from "./useDismiss";
 import "./BackgroundStatus.css";
 
 export function accessibleStatusName(summary: BackgroundSummary): string {
@@ -18,6 +19,7 @@ export function BackgroundStatus() {
   const [place, setPlace] = useState<PanelPlace | null>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);
   const panelRef = useRef<HTMLDivElement>(null);
+  const close = useCallback(() => setOpen(false), []);
   const panelId = useId();
 
   const reposition = useCallback(() => {
@@ -46,26 +48,7 @@ export function BackgroundStatus() {
     };
   }, [open, reposition]);
 
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") {
-        setOpen(false);
-        buttonRef.current?.focus();
-      }
-    };
-    const onDown = (e: MouseEvent) => {
-      const target = e.target as Node;
-      if (panelRef.current?.contains(target) || buttonRef.current?.contains(target)) return;
-      setOpen(false);
-    };
-    document.addEventListener("keydown", onKey);
-    document.addEventListener("mousedown", onDown);
-    return () => {
-      document.removeEventListener("keydown", onKey);
-      document.removeEventListener("mousedown", onDown);
-    };
-  }, [open]);
+  useDismiss(open, close, buttonRef, panelRef);
 
   return (
     <>
