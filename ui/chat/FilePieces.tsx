@@ -3,30 +3,16 @@ import { useEffect, useReducer, useRef, useState, type ReactNode } from "react";
 import { SERVICE_BASE_URL } from "../core/config";
 import { serviceFetch } from "../core/fetch";
 import { Icon } from "../shell/Icon";
-import { useFocusTrap } from "../shell/trapFocus";
+import { useModal } from "../shell/trapFocus";
 import { imageCache, imageKey, sizeMemo } from "./fileCaches";
 import { formatBytes, highlightLanguage, isImageName } from "./fileTypes";
 import { highlightText } from "./highlight";
 import type { ChatFile } from "./types";
 import { uploadChips } from "./uploadChips";
 
-function useEscape(onClose: () => void) {
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") {
-        e.stopPropagation();
-        onClose();
-      }
-    };
-    document.addEventListener("keydown", onKey);
-    return () => document.removeEventListener("keydown", onKey);
-  }, [onClose]);
-}
-
 function Dialog({ label, className, onClose, children }: { label: string; className: string; onClose: () => void; children: ReactNode }) {
   const ref = useRef<HTMLDivElement>(null);
-  useFocusTrap(ref, true);
-  useEscape(onClose);
+  useModal(ref, onClose);
   return (
     <div className="chat-modal" onClick={(e) => e.target === e.currentTarget && onClose()}>
       <div ref={ref} className={`chat-modal__panel ${className}`} role="dialog" aria-modal="true" aria-label={label} onClick={(e) => e.target === e.currentTarget && onClose()}>

@@ -1,6 +1,6 @@
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
 import { useSession } from "../core/useSession";
-import { useFocusTrap } from "../shell/trapFocus";
+import { useModal } from "../shell/trapFocus";
 import { avatarColors, initials } from "./avatar";
 import { switchWorkspace } from "./switchWorkspace";
 import { useWorkspaces, workspaceTitle, type Workspace } from "./workspaces";
@@ -30,15 +30,8 @@ export function WorkspaceDrawer({ onClose }: { onClose: () => void }) {
   const ref = useRef<HTMLDivElement>(null);
   const { activeWorkspaceId } = useSession();
   const workspaces = useWorkspaces();
-  useFocusTrap(ref, true);
+  useModal(ref, onClose);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") onClose();
-    };
-    document.addEventListener("keydown", onKey);
-    return () => document.removeEventListener("keydown", onKey);
-  }, [onClose]);
 
   const choose = (id: string) => {
     switchWorkspace(id);

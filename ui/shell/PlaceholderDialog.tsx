@@ -1,6 +1,6 @@
-import { useEffect, useRef, type ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
 import { Icon } from "./Icon";
-import { useFocusTrap } from "./trapFocus";
+import { useModal } from "./trapFocus";
 
 interface Props {
   title: string;
@@ -12,14 +12,7 @@ interface Props {
 /** A modal frame standing in for an overlay that is not built yet, naming it. */
 export function PlaceholderDialog({ title, onClose, children, variant = "dialog" }: Props) {
   const ref = useRef<HTMLDivElement>(null);
-  useFocusTrap(ref, true);
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") onClose();
-    };
-    document.addEventListener("keydown", onKey);
-    return () => document.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  useModal(ref, onClose);
   return (
     <div className={`overlay overlay--${variant}`} onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       <div ref={ref} className={`overlay__panel overlay__panel--${variant}`} role="dialog" aria-modal="true" aria-label={title}>

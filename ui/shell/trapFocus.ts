@@ -58,3 +58,17 @@ export function useFocusTrap(ref: RefObject<HTMLElement | null>, active: boolean
     return trapFocus(el, { narrow });
   }, [ref, active, narrow]);
 }
+
+/** A modal while mounted: Tab stays inside it, and Escape closes it. */
+export function useModal(ref: RefObject<HTMLElement | null>, onClose: () => void, options: TrapOptions = {}): void {
+  useFocusTrap(ref, true, options);
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.stopPropagation();
+      onClose();
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [onClose]);
+}
