@@ -1,4 +1,4 @@
-// The highlighter for attachment text, loaded on first use with all its languages.
+// Colours attachment text with the interface's one highlighter, loaded on first use.
 import type { ReactNode } from "react";
 
 /** Texts longer than this are shown plain. */
@@ -7,14 +7,12 @@ export const HIGHLIGHT_LIMIT = 262144;
 let loading: Promise<(text: string, language: string) => ReactNode | null> | null = null;
 
 function load() {
-  loading ??= Promise.all([import("lowlight"), import("hast-util-to-jsx-runtime"), import("react/jsx-runtime")]).then(
-    ([{ all, createLowlight }, { toJsxRuntime }, runtime]) => {
-      const lowlight = createLowlight(all);
-      return (text: string, language: string) => {
+  loading ??= Promise.all([import("../content/highlighter"), import("hast-util-to-jsx-runtime"), import("react/jsx-runtime")]).then(
+    ([{ lowlight }, { toJsxRuntime }, runtime]) =>
+      (text: string, language: string) => {
         if (!lowlight.registered(language)) return null;
         return toJsxRuntime(lowlight.highlight(language, text), { Fragment: runtime.Fragment, jsx: runtime.jsx, jsxs: runtime.jsxs });
-      };
-    },
+      },
   );
   return loading;
 }

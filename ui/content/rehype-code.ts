@@ -6,12 +6,10 @@
 import type { Element, ElementContent, Root, Parents } from "hast";
 import { fromHtmlIsomorphic } from "hast-util-from-html-isomorphic";
 import katex from "katex";
-import { all, createLowlight } from "lowlight";
 import { SKIP, visitParents } from "unist-util-visit-parents";
 import { fenceLanguage, hasBoxDrawing, isNoHighlight } from "./fence-rules";
+import { lowlight } from "./highlighter";
 import { recognisePayload } from "./tracker-payload";
-
-const lowlight = createLowlight(all);
 
 /** Languages tried for a fence that names none. */
 export const DETECTION_LANGUAGES = [
