@@ -24,16 +24,22 @@ export function applyPaste(text: string): CodeChange | null {
 }
 
 /**
- * Typed input into box `index`. One character keeps its first digit; several digits at once
- * (one-time-code autofill) fill the boxes like a paste.
+ * A digit typed beside the one a box already holds (the caret was not on a selection): the
+ * input is the old digit with one more before or after it.
+ */
+function typedBeside(held: string, found: string): boolean {
+  return /^\d$/.test(held) && found.length === 2 && (found.startsWith(held) || found.endsWith(held));
+}
+
+/**
+ * Typed input into box `index`: the box keeps the first digit of the input. Several digits at
+ * once (one-time-code autofill) fill the boxes like a paste; a digit typed beside the one the box
+ * holds is typing, not autofill.
  */
 export function applyInput(digits: Digits, index: number, value: string): CodeChange {
   const found = value.replace(/\D/g, "");
-  if (found.length > 1) {
-    const pasted = applyPaste(found)!;
-    return pasted;
-  }
+  if (found.length > 1 && !typedBeside(digits[index] ?? "", found)) return applyPaste(found)!;
   const next = [...digits];
-  next[index] = found;
+  next[index] = found.slice(0, 1);
   return { digits: next, focus: found && index < CODE_LENGTH - 1 ? index + 1 : null, complete: done(next) };
 }

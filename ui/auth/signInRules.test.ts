@@ -30,6 +30,10 @@ describe("code digits", () => {
     ["the last box completes the code", ["1", "2", "3", "4", "5", ""], 5, "6", ["1", "2", "3", "4", "5", "6"], null, true],
     ["autofill of six digits fills every box", emptyDigits(), 0, "483920", ["4", "8", "3", "9", "2", "0"], 5, true],
     ["autofill of three digits fills from the first box", some, 3, "987", ["9", "8", "7", "", "", ""], 3, false],
+    ["a digit typed after the one a box holds keeps the first, the others stay", ["1", "2", "3", "4", "", ""], 2, "35", ["1", "2", "3", "4", "", ""], 3, false],
+    ["a digit typed before the one a box holds keeps the first", ["1", "2", "3", "4", "", ""], 2, "53", ["1", "2", "5", "4", "", ""], 3, false],
+    ["a digit typed beside the last box's digit completes the code", ["1", "2", "3", "4", "5", "6"], 5, "67", ["1", "2", "3", "4", "5", "6"], null, true],
+    ["autofill into a box that holds a digit still fills every box", ["4", "", "", "", "", ""], 0, "483920", ["4", "8", "3", "9", "2", "0"], 5, true],
   ])("%s", (_n, digits, index, value, expected, focus, complete) => {
     expect(applyInput(digits, index, value)).toEqual({ digits: expected, focus, complete });
   });
