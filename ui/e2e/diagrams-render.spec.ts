@@ -140,6 +140,46 @@ test("a general-renderer diagram opens on a stage: the wheel zooms, a double-cli
   await expect(lightbox(page)).toHaveCount(0);
 });
 
+const opacityOf = (target: Locator) => target.evaluate((el) => Number(getComputedStyle(el).opacity));
+
+test("hovering a stage of a stage flow dims the stages not next to it, and leaving brings them back", async () => {
+  const flow = reply.locator("section.agrf-card").filter({ hasText: "Release pipeline" });
+  const stage = (title: string) => flow.locator(".agrf-stage").filter({ has: page.locator(".agrf-stage-title", { hasText: new RegExp(`^${title}$`) }) });
+  await flow.scrollIntoViewIfNeeded();
+  // Drawn in: every stage at full strength.
+  for (const title of ["Build", "Verify", "Release"]) await expect.poll(() => opacityOf(stage(title))).toBe(1);
+  await stage("Build").hover();
+  await expect.poll(() => opacityOf(stage("Release"))).toBeCloseTo(0.35, 2);
+  expect(await opacityOf(stage("Build"))).toBe(1);
+  expect(await opacityOf(stage("Verify"))).toBe(1);
+  await page.mouse.move(2, 2);
+  await expect.poll(() => opacityOf(stage("Release"))).toBe(1);
+});
+
+test("the sequence walkthrough draws in the current message, a dashed reply as well as a solid call", async () => {
+  const sequence = dedicatedCard(reply, "Sequence");
+  const bar = sequence.getByRole("group", { name: "walkthrough" });
+  const stepText = bar.locator(".atseq-step-text");
+  const stepOver = bar.getByRole("button", { name: "step over" });
+  await sequence.scrollIntoViewIfNeeded();
+  // The animations running in the current step and the stroke each leaves the line with.
+  const drawn = () =>
+    sequence.locator(".atseq-current").evaluate((g) =>
+      g.getAnimations({ subtree: true }).map((a) => (a as CSSAnimation).animationName).filter((name) => name === "atseq-draw"),
+    );
+  await stepOver.click();
+  await expect(stepText).toHaveText("types a task");
+  await expect.poll(drawn).toEqual(["atseq-draw"]);
+  for (let i = 0; i < 8 && (await stepText.textContent()) !== "result"; i++) await stepOver.click();
+  await expect(stepText).toHaveText("result");
+  await expect(sequence.locator(".atseq-current .atseq-msg-line")).toHaveAttribute("data-dashed", "true");
+  await expect.poll(drawn).toEqual(["atseq-draw"]);
+  // Drawn in, the reveal covers the whole dashed line.
+  await expect
+    .poll(() => sequence.locator(".atseq-current .atseq-draw-mask").evaluate((el) => getComputedStyle(el).strokeDashoffset))
+    .toBe("0px");
+});
+
 test("a thread full of diagrams has no serious or critical accessibility violation", async () => {
   const result = await new AxeBuilder({ page }).include(".thread").analyze();
   const serious = result.violations.filter((v) => v.impact === "serious" || v.impact === "critical");

@@ -50,6 +50,26 @@ describe("SequenceView", () => {
     expect(screen.getByRole("button", { name: "rerun" })).toBeDisabled();
   });
 
+  it("draws in the current message's line, a dashed reply through a mask that keeps its dashes", () => {
+    const { container } = mount();
+    const current = () => container.querySelector(".atseq-current")!;
+    fireEvent.click(screen.getByRole("button", { name: "play" }));
+    expect(current().querySelector(".atseq-msg-line")).toHaveAttribute("pathLength", "1");
+    expect(current().querySelector("mask")).toBeNull();
+    act(() => vi.advanceTimersByTime(1700));
+    expect(bar()).toHaveTextContent("2 / 3second");
+    const line = current().querySelector(".atseq-msg-line")!;
+    expect(line).toHaveAttribute("data-dashed");
+    const mask = container.querySelector(line.getAttribute("mask")!.replace(/^url\((.*)\)$/, "$1"))!;
+    expect(mask.tagName).toBe("mask");
+    const reveal = mask.querySelector(".atseq-draw-mask")!;
+    expect(reveal).toHaveAttribute("pathLength", "1");
+    expect(reveal).toHaveAttribute("d", line.getAttribute("d"));
+    // Once past, the dashed line is plain again.
+    act(() => vi.advanceTimersByTime(1700));
+    expect(container.querySelector(".atseq-past [data-dashed]")).not.toHaveAttribute("mask");
+  });
+
   it("pins a participant by clicking its box", () => {
     mount();
     const box = screen.getAllByText("B")[0]!.closest("g")!;

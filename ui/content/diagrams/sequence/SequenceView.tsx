@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useCallback, useEffect, useId, useMemo, useReducer, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { exportDiagramPng } from "../export/png";
 import { exportBaseName } from "../export/naming";
 import { CardFrame, FullFrame } from "../viewer/frame";
@@ -64,7 +64,25 @@ function ParticipantBox({ x, y, label, id, width, className, onEnter, onLeave, o
   );
 }
 
-function MessageShape({ step, layout }: { step: Step; layout: SequenceLayout }) {
+/**
+ * The line of a message. A solid line draws itself in through its dash offset; a dashed one keeps
+ * its dashes and is revealed through a mask whose solid stroke draws in the same way.
+ */
+function MessageLine({ d, dashed, drawIn }: { d: string; dashed: boolean; drawIn: boolean }) {
+  const maskId = `atseq-draw-${useId().replace(/[^\w-]/g, "")}`;
+  if (!dashed) return <path className="atseq-msg-line" d={d} pathLength={1} />;
+  if (!drawIn) return <path className="atseq-msg-line" d={d} data-dashed />;
+  return (
+    <>
+      <mask id={maskId} maskUnits="userSpaceOnUse">
+        <path className="atseq-draw-mask" d={d} pathLength={1} />
+      </mask>
+      <path className="atseq-msg-line" d={d} data-dashed mask={`url(#${maskId})`} />
+    </>
+  );
+}
+
+function MessageShape({ step, layout, drawIn }: { step: Step; layout: SequenceLayout; drawIn: boolean }) {
   const x1 = layout.xs[step.from!]!;
   const x2 = layout.xs[step.to!]!;
   const y = step.y;
@@ -72,7 +90,7 @@ function MessageShape({ step, layout }: { step: Step; layout: SequenceLayout }) 
     const d = `M${x1},${y} H${x1 + 38} Q${x1 + 46},${y} ${x1 + 46},${y + 8} V${y + 14} Q${x1 + 46},${y + 22} ${x1 + 38},${y + 22} H${x1 + 6}`;
     return (
       <>
-        <path className="atseq-msg-line" d={d} pathLength={step.dashed ? undefined : 1} data-dashed={step.dashed || undefined} />
+        <MessageLine d={d} dashed={step.dashed === true} drawIn={drawIn} />
         <polygon className="atseq-msg-head" points={`${x1},${y + 22} ${x1 + 8},${y + 18} ${x1 + 8},${y + 26}`} />
         <text className="atseq-msg-text" x={x1 + 66} y={y + 11} dominantBaseline="central">
           {step.text}
@@ -84,7 +102,7 @@ function MessageShape({ step, layout }: { step: Step; layout: SequenceLayout }) 
   const end = x2 - dir * 6;
   return (
     <>
-      <path className="atseq-msg-line" d={`M${x1},${y} H${end}`} pathLength={step.dashed ? undefined : 1} data-dashed={step.dashed || undefined} />
+      <MessageLine d={`M${x1},${y} H${end}`} dashed={step.dashed === true} drawIn={drawIn} />
       <polygon className="atseq-msg-head" points={`${end},${y} ${end - dir * 9},${y - 4.5} ${end - dir * 9},${y + 4.5}`} />
       <text className="atseq-msg-text" x={(x1 + x2) / 2} y={y - 8} textAnchor="middle">
         {step.text}
@@ -255,7 +273,7 @@ export default function SequenceView({ source, model, variant, onOpen }: Props) 
                   </>
                 ) : (
                   <>
-                    <MessageShape step={s} layout={layout} />
+                    <MessageShape step={s} layout={layout} drawIn={phase === "atseq-current"} />
                     <g className="atseq-badge">
                       <circle cx={layout.xs[s.from!]!} cy={s.y} r={8} />
                       <text x={layout.xs[s.from!]!} y={s.y} textAnchor="middle" dominantBaseline="central">
