@@ -1,27 +1,14 @@
-import { Suspense, useEffect, useState } from "react";
-import { Navigate, Route, Routes, useLocation } from "react-router";
+import { Suspense, useState } from "react";
+import { useLocation } from "react-router";
 import { useSession } from "../core/useSession";
-import { isOnboarded } from "../auth/userRecord";
 import { WorkspaceDrawer } from "../org/WorkspaceDrawer";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { Overlays } from "./Overlays";
 import { useInboundCount } from "./profile";
-import { wideRoutes, type WideRoute } from "./routes";
-import { handoffDialogStore, profilePanelStore, type ProfileTab } from "./stores";
+import { RoutedScreen } from "./RoutedScreen";
+import { wideRoutes } from "./routes";
+import { handoffDialogStore } from "./stores";
 import { TopBar } from "./TopBar";
-
-function OpenPanel({ tab }: { tab: ProfileTab }) {
-  useEffect(() => profilePanelStore.openProfile(tab), [tab]);
-  return <Navigate to="/" replace />;
-}
-
-function RouteElement({ route }: { route: WideRoute }) {
-  if (route.panel) return <OpenPanel tab={route.panel} />;
-  if (route.redirect) return <Navigate to={route.redirect} replace />;
-  if (route.onboarded && !isOnboarded()) return <Navigate to="/welcome" replace />;
-  const Screen = route.screen!;
-  return <Screen />;
-}
 
 /** The signed-in application in the wide layout. */
 export function WideShell() {
@@ -53,11 +40,7 @@ export function WideShell() {
       <main className="screen-area" key={activeWorkspaceId ?? "none"}>
         <ErrorBoundary resetKey={location.key}>
           <Suspense fallback={null}>
-            <Routes>
-              {wideRoutes.map((r) => (
-                <Route key={r.path} path={r.path} element={<RouteElement route={r} />} />
-              ))}
-            </Routes>
+            <RoutedScreen routes={wideRoutes} />
           </Suspense>
         </ErrorBoundary>
       </main>

@@ -3,7 +3,8 @@ import { matchRoutes } from "react-router";
 import { PlaceholderScreen } from "./PlaceholderScreen";
 import type { ProfileTab } from "./stores";
 
-export interface WideRoute {
+/** One line of a layout's route table. */
+export interface ShellRoute {
   path: string;
   /** The routed screen, loaded lazily so it stays out of the first bundle. */
   screen?: ComponentType;
@@ -23,7 +24,7 @@ function placeholder(name: string): ComponentType {
 }
 
 // The wide layout's route table: one line per screen; the most specific path wins.
-export const wideRoutes: WideRoute[] = [
+export const wideRoutes: ShellRoute[] = [
   { path: "/", screen: lazy(() => import("../chat/HomeScreen")), onboarded: true },
   { path: "/account", panel: "profile" },
   { path: "/settings", panel: "settings" },
@@ -42,13 +43,16 @@ export const wideRoutes: WideRoute[] = [
   { path: "*", redirect: "/" },
 ];
 
-export type WideDecision =
-  | { kind: "screen"; route: WideRoute; params: Record<string, string | undefined> }
+export type RouteDecision =
+  | { kind: "screen"; route: ShellRoute; screen: ComponentType; params: Record<string, string | undefined> }
   | { kind: "redirect"; to: string }
   | { kind: "panel"; tab: ProfileTab };
 
-/** What the wide table does with a path, for a user who has or has not finished onboarding. */
-export function resolveWide(path: string, onboarded: boolean, routes: WideRoute[] = wideRoutes): WideDecision {
+/**
+ * What a layout's route table does with a path, for a user who has or has not finished
+ * onboarding. The shell renders exactly this decision; each layout passes its own table.
+ */
+export function resolveRoute(routes: ShellRoute[], path: string, onboarded: boolean): RouteDecision {
   const match = matchRoutes(
     routes.map((r, i) => ({ path: r.path, id: String(i) })),
     path,
@@ -58,5 +62,11 @@ export function resolveWide(path: string, onboarded: boolean, routes: WideRoute[
   if (route.panel) return { kind: "panel", tab: route.panel };
   if (route.redirect) return { kind: "redirect", to: route.redirect };
   if (route.onboarded && !onboarded) return { kind: "redirect", to: "/welcome" };
-  return { kind: "screen", route, params: match?.params ?? {} };
+  if (!route.screen) return { kind: "redirect", to: "/" };
+  return { kind: "screen", route, screen: route.screen, params: match?.params ?? {} };
+}
+
+/** The wide layout's decision for a path. */
+export function resolveWide(path: string, onboarded: boolean): RouteDecision {
+  return resolveRoute(wideRoutes, path, onboarded);
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { resolveTopRoute } from "./routeDecision";
-import { resolveWide, wideRoutes } from "./routes";
+import { resolveWide } from "./routes";
 
 type Outcome = string;
 
@@ -46,7 +46,7 @@ describe("route resolution", () => {
   });
 
   it("hands route parameters to the screen", () => {
-    const d = resolveWide("/runs/run%2F7", true, wideRoutes);
+    const d = resolveWide("/runs/run%2F7", true);
     expect(d.kind === "screen" && d.params.runId).toBe("run/7");
   });
 });
