@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
+import { flushSync } from "react-dom";
 import { Icon } from "../shell/Icon";
 import { checkAttachments, encodeAttachment, newFilesOnly, PICKER_ACCEPT } from "./attachments";
 import { appendTake, clockText, composeMessage, pastedBlock, ultrathinkRuns, type PastedBlock } from "./composerRules";
@@ -61,6 +62,7 @@ export function Composer({ onSend }: ComposerProps) {
   const [taken, setTaken] = useState<Unsent | null>(null);
   const takeRef = useRef("");
   const attachedRef = useLatest(attachments);
+  const encodingRef = useRef<File[]>([]);
 
   const dictation = useDictation(
     (text) => {
@@ -109,16 +111,23 @@ export function Composer({ onSend }: ComposerProps) {
     el.style.height = `${Math.min(el.scrollHeight, max)}px`;
   }, [draft]);
 
+  // Files accepted but still being read count as attached from the moment they are accepted:
+  // a second pick or drop while the first is read is checked against both.
   const addFiles = useCallback(async (files: File[]) => {
     if (files.length === 0) return;
-    const fresh = newFilesOnly(attachedRef.current, files);
-    const { accepted, skipped } = checkAttachments(attachedRef.current, fresh);
+    const held = [...attachedRef.current, ...encodingRef.current];
+    const fresh = newFilesOnly(held, files);
+    const { accepted, skipped } = checkAttachments(held, fresh);
     setSkipNotice(skipped.length > 0 ? skipped.join("\n") : null);
+    encodingRef.current = [...encodingRef.current, ...accepted];
     try {
       const encoded = await Promise.all(accepted.map(encodeAttachment));
-      setAttachments((held) => [...held, ...encoded]);
+      // Committed at once, so the attached list already holds them when they stop counting as read.
+      flushSync(() => setAttachments((list) => [...list, ...encoded]));
     } catch {
       setSkipNotice((notice) => [notice, "could not read the chosen files"].filter(Boolean).join("\n"));
+    } finally {
+      encodingRef.current = encodingRef.current.filter((f) => !accepted.includes(f));
     }
   }, [attachedRef]);
 

@@ -127,4 +127,29 @@ describe("drafts and sending", () => {
     fireEvent.click(screen.getByRole("button", { name: "Send" }));
     expect(onSend).toHaveBeenCalledWith("", { think: false, attachments: [{ name: "notes.md", mime: "text/plain", data_b64: btoa("# hi"), size: 4 }] });
   });
+
+  // Small files that report the size given (reading megabytes would only slow the test down).
+  const texts = (prefix: string, n: number, size = 1) =>
+    Array.from({ length: n }, (_, i) => Object.defineProperty(new File(["x"], `${prefix}${i + 1}.txt`, { type: "text/plain" }), "size", { value: size }));
+  const nine = 9 * 1048576;
+  const twice = texts("same", 1)[0]!;
+
+  // Two picks in quick succession: the second comes while the first is still being read.
+  it.each<[string, File[], File[], number, string | null]>([
+    ["the 20-file limit", texts("a", 15), texts("b", 10), 20, "b6.txt — over 20 files per message"],
+    ["the duplicate check", [twice], [twice], 1, null],
+    ["the 25 MB total", texts("big", 2, nine), texts("more", 1, nine), 2, "more1.txt — would pass 25 MB in one message"],
+  ])("a second pick while the first is read still counts against %s", async (_what, first, second, held, notice) => {
+    const onSend = vi.fn();
+    const { container } = render(<Composer onSend={onSend} />);
+    const input = container.querySelector("input[type=file]") as HTMLInputElement;
+    await act(async () => {
+      fireEvent.change(input, { target: { files: first } });
+      fireEvent.change(input, { target: { files: second } });
+    });
+    await vi.waitFor(() => expect(screen.getAllByRole("button", { name: /^remove / })).toHaveLength(held));
+    if (notice) expect(screen.getByRole("alert")).toHaveTextContent(notice);
+    fireEvent.click(screen.getByRole("button", { name: "Send" }));
+    expect(onSend.mock.calls[0]![1].attachments).toHaveLength(held);
+  });
 });
