@@ -4,7 +4,7 @@ import { Icon } from "../shell/Icon";
 import { checkAttachments, encodeAttachment, newFilesOnly, PICKER_ACCEPT } from "./attachments";
 import { appendTake, clockText, composeMessage, pastedBlock, ultrathinkRuns, type PastedBlock } from "./composerRules";
 import { useDictation } from "./dictation";
-import { imageCache, imageKey, rememberSize } from "./fileCaches";
+import { imageCache, imageKey, rememberSize, sentPicture } from "./fileCaches";
 import { FileCard, ImageThumb } from "./FilePieces";
 import { formatBytes } from "./fileTypes";
 import { chatStore, useChat } from "./liveChatStore";
@@ -159,7 +159,7 @@ export function Composer({ onSend }: ComposerProps) {
       setTake("");
     }
     for (const a of attachments) {
-      if (a.mime.startsWith("image/")) imageCache.set(imageKey(a.name), `data:${a.mime};base64,${a.data_b64}`);
+      if (a.mime.startsWith("image/")) imageCache.set(imageKey(a.name), sentPicture(a));
       rememberSize(a.name, a.size);
     }
     onSend(text, { think: wantsDeepThought(text, think), attachments: attachments.length > 0 ? attachments : undefined });
@@ -212,7 +212,7 @@ export function Composer({ onSend }: ComposerProps) {
           ))}
           {attachments.map((a, i) =>
             a.mime.startsWith("image/") ? (
-              <ImageThumb key={`a${i}`} src={`data:${a.mime};base64,${a.data_b64}`} name={a.name} hint={`${a.name} · ${formatBytes(a.size)}`} onRemove={() => remove(i)} />
+              <ImageThumb key={`a${i}`} src={sentPicture(a)} name={a.name} hint={`${a.name} · ${formatBytes(a.size)}`} onRemove={() => remove(i)} />
             ) : (
               <FileCard key={`a${i}`} name={a.name} size={a.size} onRemove={() => remove(i)} />
             ),

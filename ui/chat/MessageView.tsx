@@ -4,7 +4,7 @@ import { LazyMarkdownRich } from "../content";
 import { Icon, type IconName } from "../shell/Icon";
 import { ICON_PATHS } from "../shell/iconPaths";
 import { MessageAttachment } from "./FilePieces";
-import { isInAppRoute, splitAttachmentNote } from "./messageRules";
+import { filesForNames, isInAppRoute, splitAttachmentNote } from "./messageRules";
 import { REVEAL_TICK_MS, revealedText, shownTokens, tokenEnds } from "./reveal";
 import type { ChatAction, ChatMessage } from "./types";
 import { useLatest } from "./useLatest";
@@ -42,6 +42,7 @@ function Actions({ acts }: { acts: ChatAction[] }) {
 
 function UserMessage({ message, justSent }: { message: Extract<ChatMessage, { who: "user" }>; justSent: boolean }) {
   const { body, names } = splitAttachmentNote(message.text);
+  const stored = filesForNames(names, message.files);
   return (
     <article className="msg msg--user" aria-label="You">
       <div className="msg-user__label" aria-hidden="true">
@@ -50,7 +51,7 @@ function UserMessage({ message, justSent }: { message: Extract<ChatMessage, { wh
       {names.length > 0 && (
         <div className={justSent ? "msg-files msg-files--fresh" : "msg-files"}>
           {names.map((name, i) => (
-            <MessageAttachment key={`${name}-${i}`} name={name} file={message.files?.find((f) => f.name === name)} />
+            <MessageAttachment key={`${name}-${i}`} name={name} file={stored[i]} />
           ))}
         </div>
       )}

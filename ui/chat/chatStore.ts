@@ -1,7 +1,8 @@
 // The conversation of the active workspace: chats, transcripts, memory and the outbox.
 import { applyAnswer, isWorkspaceSwitch, mergeHydrated, mergeUnsent, remapPending, rollbackBubble, titleFrom, bubbleText, wantsDeepThought, type OutboxItem } from "./outbox";
+import { carrySentImages } from "./fileCaches";
 import { readChatPrefs, writeChatPrefs } from "./prefs";
-import { MEMORY_ID, PENDING_ID, type Chat, type ChatState, type ChatView, type Memory, type MemoryPicture, type PendingAttachment } from "./types";
+import { MEMORY_ID, PENDING_ID, type Chat, type ChatFile, type ChatState, type ChatView, type Memory, type MemoryPicture, type PendingAttachment } from "./types";
 import { chatFromWire, failureMessage, memoryFromWire, pictureFromWire, sendFailureText } from "./wire";
 
 export interface ChatStoreDeps {
@@ -25,6 +26,15 @@ interface Snapshot {
   memory: Memory;
   picture: MemoryPicture | null;
   curId: string | null;
+}
+
+/** The stored files of the message just sent: the last user message of the answer that has any. */
+function sentFiles(answer: Chat): ChatFile[] {
+  for (let i = answer.messages.length - 1; i >= 0; i--) {
+    const m = answer.messages[i]!;
+    if (m.who === "user" && m.files && m.files.length > 0) return m.files;
+  }
+  return [];
 }
 
 export const WORKSPACE_CHANGED_TEXT = "Not sent: the workspace changed before this message's turn. Its text is back in the composer.";
@@ -152,6 +162,7 @@ export function createChatStore(deps: ChatStoreDeps) {
       try {
         const answer = await post(item);
         outbox.shift();
+        if (item.attachments) carrySentImages(item.attachments, sentFiles(answer));
         if (gen !== generation) continue;
         if (sentTo === PENDING_ID) remapPending(outbox, answer.id);
         patch({

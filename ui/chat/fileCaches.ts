@@ -1,4 +1,6 @@
 // Process-wide memories of attachment pictures and sizes, shared by the composer and the thread.
+import { filesForNames } from "./messageRules";
+import type { ChatFile, PendingAttachment } from "./types";
 
 /** A least-recently-used map; `onDrop` hears every value that leaves it (replaced or evicted). */
 export class LruMap<V> {
@@ -59,4 +61,25 @@ export function imageKey(name: string, id?: string): string {
 
 export function rememberSize(name: string, size: number): void {
   if (size > 0) sizeMemo.set(name, size);
+}
+
+/** The picture address of a sent image, as the composer shows it. */
+export function sentPicture(a: PendingAttachment): string {
+  return `data:${a.mime};base64,${a.data_b64}`;
+}
+
+/**
+ * Once the service has stored the images of a sent message, their pictures move over to the ids
+ * it gave them (each file its own, even when two share a name), so the thread keeps the picture
+ * it showed and never fetches it again.
+ */
+export function carrySentImages(sent: PendingAttachment[], stored: ChatFile[]): void {
+  const files = filesForNames(
+    sent.map((a) => a.name),
+    stored,
+  );
+  sent.forEach((a, i) => {
+    const file = files[i];
+    if (file && a.mime.startsWith("image/")) imageCache.set(imageKey(a.name, file.id), sentPicture(a));
+  });
 }

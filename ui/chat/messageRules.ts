@@ -1,5 +1,5 @@
 // Rules of the thread that read messages: the attachment note and fresh-message detection.
-import { PENDING_ID, type ChatMessage } from "./types";
+import { PENDING_ID, type ChatFile, type ChatMessage } from "./types";
 
 const NOTE = /(?:\n\n)?\[attached: ([^\]]*)\]\s*$/;
 
@@ -9,6 +9,19 @@ export function splitAttachmentNote(text: string): { body: string; names: string
   if (!m) return { body: text, names: [] };
   const names = m[1].split(",").map((n) => n.trim()).filter(Boolean);
   return { body: text.slice(0, m.index), names };
+}
+
+/**
+ * The stored file of each listed name: the n-th name of a kind gets the n-th file of that name,
+ * so two files with one name keep their own ids.
+ */
+export function filesForNames(names: string[], files: ChatFile[] = []): Array<ChatFile | undefined> {
+  const used = new Set<ChatFile>();
+  return names.map((name) => {
+    const file = files.find((f) => f.name === name && !used.has(f));
+    if (file) used.add(file);
+    return file;
+  });
 }
 
 export interface Seen {

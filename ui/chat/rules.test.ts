@@ -6,7 +6,7 @@ import { imageKey, LruMap } from "./fileCaches";
 import { formatBytes, highlightLanguage, isImageName } from "./fileTypes";
 import { gaugeLabel, gaugeValue } from "./gauge";
 import { chatPreview, greetingFor, groupByTopic, memoryRowLine, pictureLine, searchChats, shortAge } from "./homeRules";
-import { detectFresh, splitAttachmentNote } from "./messageRules";
+import { detectFresh, filesForNames, splitAttachmentNote } from "./messageRules";
 import { applyAnswer, isWorkspaceSwitch, mergeHydrated, mergeUnsent, rollbackBubble, wantsDeepThought, type OutboxItem } from "./outbox";
 import { revealedText, revealRate, shownTokens, tokenEnds } from "./reveal";
 import { topicOf } from "./topics";
@@ -413,5 +413,14 @@ describe("home texts", () => {
     const chats = [{ ...chat("a", []), title: "deploy failure" }, { ...chat("b", []), title: "Roadmap" }];
     expect(searchChats(chats, "  DEPLOY ").map((c) => c.id)).toEqual(["a"]);
     expect(searchChats(chats, "").map((c) => c.id)).toEqual(["a", "b"]);
+  });
+});
+
+describe("filesForNames", () => {
+  const f = (id: string, name: string) => ({ id, name, mime: "image/png", size: 1, url: `/v1/files/${id}` });
+  it("gives the n-th name of a kind the n-th file of that name, and nothing to a name not listed", () => {
+    const files = [f("a1", "shot.png"), f("b1", "b.pdf"), f("a2", "shot.png")];
+    expect(filesForNames(["shot.png", "b.pdf", "shot.png", "shot.png", "gone.txt"], files).map((x) => x?.id)).toEqual(["a1", "b1", "a2", undefined, undefined]);
+    expect(filesForNames(["x.png"])).toEqual([undefined]);
   });
 });

@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { reply } from "./testing/fakeService";
-import { chatStore, service } from "./testing/liveStoreMock";
+import { deferred, reply } from "./testing/fakeService";
+import { chatStore, service, useChat } from "./testing/liveStoreMock";
 import type { Chat, ChatFile, ChatMessage } from "./types";
 
 vi.mock("./liveChatStore", () => import("./testing/liveStoreMock"));
@@ -19,6 +19,7 @@ vi.mock("../core/fetch", () => ({
 const { ChatThread } = await import("./ChatThread");
 const { MessageAttachment } = await import("./FilePieces");
 const { sizeMemo } = await import("./fileCaches");
+const { Composer } = await import("./Composer");
 
 URL.createObjectURL = vi.fn((blob: Blob) => `blob:test/${blob.size}-${Math.random()}`);
 URL.revokeObjectURL = vi.fn();
@@ -89,6 +90,54 @@ describe("attachments of a sent message", () => {
     render(<MessageAttachment name="report.md" />);
     expect(screen.getByText("3.0 MB")).toBeInTheDocument();
     expect(screen.queryByRole("button")).toBeNull();
+  });
+});
+
+describe("a just-sent image", () => {
+  function Conversation() {
+    const chat = useChat((s) => s.chats.find((c) => c.id === s.curId));
+    return (
+      <MemoryRouter>
+        {chat && <ChatThread chat={chat} />}
+        <Composer onSend={(text, options) => chatStore.send(text, options)} />
+      </MemoryRouter>
+    );
+  }
+  const stored = (id: string, size: number) => ({ attachment_id: id, name: "shot.png", mime: "image/png", size_bytes: size, url: `/v1/files/${id}` });
+  const thumbs = () => [...document.querySelectorAll("article.msg--user img")].map((img) => img.getAttribute("src"));
+
+  it("keeps the composer's picture when the answer brings ids, each file its own, fetching nothing", async () => {
+    const answer = deferred();
+    service.on("POST /v1/chat", answer.promise);
+    const { container } = render(<Conversation />);
+    const input = container.querySelector("input[type=file]") as HTMLInputElement;
+    const first = new File(["one"], "shot.png", { type: "image/png" });
+    const second = new File(["second"], "shot.png", { type: "image/png" });
+    await act(async () => fireEvent.change(input, { target: { files: [first, second] } }));
+    await vi.waitFor(() => expect(screen.getAllByRole("button", { name: "remove shot.png" })).toHaveLength(2));
+    fireEvent.click(screen.getByRole("button", { name: "Send" }));
+    expect(thumbs()).toHaveLength(2);
+
+    await act(async () => {
+      answer.resolve(
+        reply({
+          session: {
+            id: "c1",
+            title: "shots",
+            ts: 2,
+            messages: [
+              { who: "user", text: "[attached: shot.png, shot.png]", attachments: [stored("a1", 3), stored("a2", 6)] },
+              { who: "halcyr", text: "two shots" },
+            ],
+          },
+        }),
+      );
+      await answer.promise;
+    });
+    await vi.waitFor(() => expect(chatStore.get().curId).toBe("c1"));
+    expect(thumbs()).toEqual([`data:image/png;base64,${btoa("one")}`, `data:image/png;base64,${btoa("second")}`]);
+    expect(document.querySelector("article.msg--user .file-card")).toBeNull();
+    expect(fetched).toEqual([]);
   });
 });
 
