@@ -3,8 +3,8 @@ import { marked } from "marked";
 import { createElement } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
-import { createBlockCache, prepareText, splitBlocks } from "/work/main/ui/content/blocks";
-import { drawBlock, MarkdownRich } from "/work/main/ui/content/MarkdownRich";
+import { createBlockCache, prepareText, splitBlocks } from "@kestrow/ui/content/blocks";
+import { drawBlock, MarkdownRich } from "@kestrow/ui/content/MarkdownRich";
 // @ts-expect-error plain JS module shared with the node side
 import { answer } from "./corpus.mjs";
 

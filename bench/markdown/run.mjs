@@ -34,6 +34,8 @@ const config = {
   configFile: false,
   logLevel: "error",
   plugins: [react()],
+  // The page is copied out of the clone: it reaches the interface of this clone by this name.
+  resolve: { alias: { "@kestrow/ui": ui } },
   server: { fs: { allow: [site, ui] } },
   build: { outDir: join(site, "dist"), emptyOutDir: true, chunkSizeWarningLimit: 8192 },
   preview: { host: "127.0.0.1", port: 0 },
