@@ -5,17 +5,22 @@ import { exportDiagramPng } from "./png";
 import { snapshotSvg } from "./snapshot";
 
 describe("export file names", () => {
+  // FNV-1a 32-bit reference values (0x811c9dc5, 0xe40c292c, 0xbf9cf968) in base 36.
   it.each([
-    ["", (2166136261).toString(36)],
-    ["a", (0xe40c292c).toString(36)],
-    ["foobar", (0xbf9cf968).toString(36)],
+    ["", "ztntfp"],
+    ["a", "1r9wi7g"],
+    ["foobar", "1h5yxyg"],
   ])("FNV-1a of %j", (text, hash) => {
     expect(sourceHash(text)).toBe(hash);
   });
 
-  it("names by kind and source, the same for the same source", () => {
-    expect(exportBaseName("erd", "erDiagram\nA")).toBe(`erd-${sourceHash("erDiagram\nA")}`);
-    expect(exportBaseName("chart", "x")).toBe(exportBaseName("chart", "x"));
+  it.each<[Parameters<typeof exportBaseName>[0], string, string]>([
+    ["erd", "erDiagram\nA", "erd-f4m9qa"],
+    ["chart", "x", "chart-1y7mkjr"],
+    ["sequence", "a", "sequence-1r9wi7g"],
+    ["graph", "foobar", "graph-1h5yxyg"],
+  ])("names a %s drawn from %j %j", (kind, source, name) => {
+    expect(exportBaseName(kind, source)).toBe(name);
   });
 
   it.each([
