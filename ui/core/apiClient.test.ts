@@ -108,9 +108,27 @@ describe("unwrapResult", () => {
     expect(isRateLimited(empty)).toBe(true);
   });
 
-  it("treats a success without a body as an empty response", async () => {
-    answer = () => new Response(null, { status: 204 });
-    expect(() => unwrapResult({ response: new Response(null, { status: 204 }) })).toThrow("Empty response");
+  it.each<[string, number, Record<string, string>]>([
+    ["204 No Content", 204, {}],
+    ["a 200 with Content-Length: 0", 200, { "Content-Length": "0", "Content-Type": "application/json" }],
+  ])("treats %s from the client as an empty response", async (_n, status, headers) => {
+    answer = () => new Response(null, { status, headers });
+    const result = await apiClient.GET("/v1/health");
+    expect(result.data).toBeUndefined();
+    expect(result.response.status).toBe(status);
+    let thrown: unknown;
+    try {
+      unwrapResult(result);
+    } catch (error) {
+      thrown = error;
+    }
+    expect(thrown).toBeInstanceOf(ProblemError);
+    expect(thrown).toMatchObject({
+      message: "Empty response",
+      httpStatus: status,
+      retryAfterSeconds: null,
+      problem: { title: "Empty response", status, detail: "The server returned no body where one was expected." },
+    });
   });
 
   it("lets a success whose body is not JSON fail with the decoder's error", async () => {

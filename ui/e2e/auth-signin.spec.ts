@@ -60,11 +60,14 @@ test.describe("sign-in by e-mailed code", () => {
     await page.getByRole("button", { name: "Continue with email" }).click();
     const code = await latestCode(page.request, email);
     const wrong = code.replace(/^./, (d) => String((Number(d) + 1) % 10));
+    const refusal = page.waitForResponse((r) => r.url().endsWith("/auth/verify-code") && r.request().method() === "POST");
     await typeCode(page, wrong);
-    const alert = page.getByRole("alert");
-    await expect(alert).toBeVisible();
-    await expect(alert).not.toHaveText("");
-    await expect(alert).not.toContainText("[object Object]");
+    const answer = await refusal;
+    expect(answer.status()).toBe(400);
+    const { detail } = (await answer.json()) as { detail: string };
+    expect(detail).toMatch(/^That code is not correct\. \d+ tries? left\.$/);
+    // The alert says exactly what the service said.
+    await expect(page.getByRole("alert")).toHaveText(detail);
     for (let i = 1; i <= 6; i++) await expect(page.getByRole("textbox", { name: `Digit ${i}` })).toHaveValue("");
     await expect(page.getByRole("textbox", { name: "Digit 1" })).toBeFocused();
     // The right code still works afterwards.

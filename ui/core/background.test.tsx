@@ -1,5 +1,9 @@
-import { describe, expect, it } from "vitest";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { QueryClientProvider } from "@tanstack/react-query";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { formatAgo, summarizeBackground, type BrainStatusData } from "./background";
+import { BackgroundStatus } from "./BackgroundStatus";
+import { createQueryCache } from "./queryCache";
 
 const NOW = Date.parse("2026-12-15T12:00:00Z");
 const ago = (ms: number) => new Date(NOW - ms).toISOString();
@@ -194,7 +198,46 @@ describe("summarizeBackground, with the index status", () => {
     expect(s.problems).toEqual(problems);
   });
 
-  it("keeps folding the last index status after a later poll failed", () => {
-    expect(summarizeBackground(ok, false, healthy, true, NOW).label).toBe("online");
+});
+
+describe("the background status over its queries", () => {
+  let brainAnswer: () => Response;
+  beforeEach(() => {
+    brainAnswer = () => Response.json({ ...healthy, head_at: new Date().toISOString(), indexed_at: new Date().toISOString() });
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
+        const url = new Request(input, init).url;
+        if (url.endsWith("/v1/health")) return Response.json(ok);
+        if (url.endsWith("/v1/brain/status")) return brainAnswer();
+        return new Response(null, { status: 404 });
+      }),
+    );
+  });
+  afterEach(() => {
+    cleanup();
+    vi.unstubAllGlobals();
+  });
+
+  it("keeps the last index status after a later poll failed", async () => {
+    const cache = createQueryCache();
+    render(
+      <QueryClientProvider client={cache}>
+        <BackgroundStatus />
+      </QueryClientProvider>,
+    );
+    const button = await screen.findByRole("button", { name: "Background status: online" });
+    brainAnswer = () => Response.json({ type: "about:blank", title: "Index down", status: 503 }, { status: 503, headers: { "Content-Type": "application/problem+json" } });
+    await act(async () => {
+      await cache.refetchQueries({ queryKey: ["brain-status"] });
+    });
+    expect(cache.getQueryState(["brain-status"])?.status).toBe("error");
+    expect(button).toHaveAccessibleName("Background status: online");
+    fireEvent.click(button);
+    const panel = screen.getByRole("dialog", { name: "Background status" });
+    // The rows of the last index status, not "could not ask".
+    expect([...panel.querySelectorAll("[data-row]")].map((row) => row.getAttribute("data-row"))).not.toContain("brain");
+    expect(panel.querySelector("[data-row='snapshot'] .bg-panel__value")).toHaveTextContent("just now");
+    expect(panel).not.toHaveTextContent("could not");
   });
 });
