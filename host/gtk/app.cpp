@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop_actions.h"
 #include "host_window.h"
 #include "kestrow/context.h"
 #include "kestrow/options.h"
@@ -29,6 +30,8 @@ void onActivate(GtkApplication* app, gpointer data) {
     state->window->present();
     return;
   }
+  // Ctrl+Q quits and Ctrl+W closes the window (the toolkit's form of the default menu's items).
+  installDesktopActions(app);
   auto created = HostWindow::create(app, *state->context, state->windowOptions);
   if (!created) {
     state->setupError = created.error();
@@ -36,6 +39,7 @@ void onActivate(GtkApplication* app, gpointer data) {
     return;
   }
   state->window = std::move(created).value();
+  installWindowActions(GTK_APPLICATION_WINDOW(state->window->window()));
   state->window->present();
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "kestrow/scripts.h"
@@ -392,6 +393,67 @@ TEST_F(HostTest, BlankHttpsLinkReachesTheOpenerAndHttpOpensNothing) {
   EXPECT_EQ(opened_.size(), 3u);
 }
 
+// Editing keys ----------------------------------------------------------------------------------
+
+/// Ctrl + `key` pressed and released through the X server, as a user types it.
+void chord(const char* key) {
+  XInput& input = XInput::get();
+  input.key("Control_L", true);
+  input.key(key, true);
+  input.key(key, false);
+  input.key("Control_L", false);
+  spinFor(150);
+}
+
+TEST_F(HostTest, CopyCutPasteAndSelectAllWorkInFieldsAndOnAnswerText) {
+  ASSERT_TRUE(XInput::get().available()) << XInput::get().why();
+  open("kestrow://app/fields");
+  ASSERT_EQ(js("return document.title"), "\"Fields fixture\"");
+  auto clickInto = [&](const char* id) {
+    json r = json::parse(js(std::string("const r = document.getElementById('") + id +
+                            "').getBoundingClientRect(); return [r.x + 20, r.y + r.height / 2]"));
+    click(r[0], r[1]);
+    ASSERT_TRUE(spinUntil([&] { return js("return document.activeElement.id") == "\"" + std::string(id) + "\""; }, 5000))
+        << id << " did not take the focus";
+  };
+  auto valueOf = [&](const char* id) {
+    return js(std::string("const e = document.getElementById('") + id +
+              "'); return 'value' in e ? e.value : e.textContent");
+  };
+  auto becomes = [&](const char* id, const std::string& text) {
+    const std::string expected = json(text).dump();
+    bool ok = spinUntil([&] { return valueOf(id) == expected; }, 5000);
+    EXPECT_TRUE(ok) << id << " holds " << valueOf(id) << ", not " << expected;
+  };
+
+  // Select-all and copy in a text field, paste into a text area.
+  clickInto("field");
+  chord("a");
+  EXPECT_EQ(js("const e = document.getElementById('field'); return [e.selectionStart, e.selectionEnd]"),
+            "[0,10]");
+  chord("c");
+  clickInto("area");
+  chord("v");
+  becomes("area", "alpha beta");
+
+  // Cut empties the text area and its text pastes into an editable region.
+  chord("a");
+  chord("x");
+  becomes("area", "");
+  clickInto("editable");
+  chord("v");
+  becomes("editable", "alpha beta");
+
+  // Text of an answer, selected on the page, copies like a field's.
+  js("const s = getSelection(); s.removeAllRanges(); const r = document.createRange();"
+     " r.selectNodeContents(document.getElementById('answer')); s.addRange(r); return 1");
+  chord("c");
+  clickInto("field");
+  chord("a");
+  chord("v");
+  becomes("field", "The answer, word for word.");
+}
+
 // Origins ---------------------------------------------------------------------------------------
 
 const char* const kEveryCommand = R"(
@@ -543,7 +605,9 @@ TEST(HostProcess, StartsAndPaintsThePackagedInterface) {
   EXPECT_EQ(read.line.rfind("first-paint ", 0), 0u) << read.line;
 }
 
-TEST(HostProcess, TheCloseButtonQuitsTheApplication) {
+/// Starts the fixture host, waits for its first paint, performs `gesture` and expects the
+/// application to quit with status 0.
+void expectQuitsOn(const std::function<void(XInput&)>& gesture, const char* what) {
   XInput& input = XInput::get();
   ASSERT_TRUE(input.available()) << input.why();
   const gchar* argv[] = {KESTROW_FIXTURE_EXE, "--packaged", "--report-first-paint", nullptr};
@@ -562,13 +626,7 @@ TEST(HostProcess, TheCloseButtonQuitsTheApplication) {
       },
       &painted);
   ASSERT_TRUE(spinUntil([&] { return painted; }, 60000));
-  // Without a window manager the window sits at the screen's top-left: the close button is the
-  // first 12 px circle at (20, 20).
-  input.moveToRoot(26, 26);
-  spinFor(100);
-  input.button(1, true);
-  spinFor(50);
-  input.button(1, false);
+  gesture(input);
   bool exited = false;
   g_subprocess_wait_async(
       proc, nullptr,
@@ -578,13 +636,46 @@ TEST(HostProcess, TheCloseButtonQuitsTheApplication) {
     g_subprocess_force_exit(proc);
     spinUntil([&] { return exited; }, 10000);
   }
-  EXPECT_TRUE(quit) << "the application did not quit when its window was closed";
+  EXPECT_TRUE(quit) << "the application did not quit on " << what;
   if (quit) {
     EXPECT_TRUE(g_subprocess_get_if_exited(proc));
     EXPECT_EQ(g_subprocess_get_exit_status(proc), 0);
   }
   g_object_unref(lines);
   g_object_unref(proc);
+}
+
+TEST(HostProcess, TheCloseButtonQuitsTheApplication) {
+  expectQuitsOn(
+      [](XInput& input) {
+        // Without a window manager the window sits at the screen's top-left: the close button
+        // is the first 12 px circle at (20, 20).
+        input.moveToRoot(26, 26);
+        spinFor(100);
+        input.button(1, true);
+        spinFor(50);
+        input.button(1, false);
+      },
+      "its close button");
+}
+
+/// The pointer rests over the page (keys go to the window under it without a window manager),
+/// then Ctrl + `key` is typed.
+void typeIntoWindow(XInput& input, const char* key) {
+  input.moveToRoot(600, 400);
+  spinFor(300);
+  input.key("Control_L", true);
+  input.key(key, true);
+  input.key(key, false);
+  input.key("Control_L", false);
+}
+
+TEST(HostProcess, CtrlQQuitsTheApplication) {
+  expectQuitsOn([](XInput& input) { typeIntoWindow(input, "q"); }, "Ctrl+Q");
+}
+
+TEST(HostProcess, CtrlWClosesTheWindowAndSoQuits) {
+  expectQuitsOn([](XInput& input) { typeIntoWindow(input, "w"); }, "Ctrl+W");
 }
 
 }  // namespace
