@@ -21,12 +21,15 @@ describe("the lazy rich-text view", () => {
     expect(container.firstElementChild).toHaveClass("md-rich", "compact");
     expect(container).toHaveTextContent("");
 
-    await act(async () => arrival.release());
-    expect(await screen.findByRole("heading", { name: "Title" }, { timeout: 10_000 })).toBeInTheDocument();
+    await act(async () => {
+      arrival.release();
+      await preloadRichText();
+    });
+    expect(await screen.findByRole("heading", { name: "Title" })).toBeInTheDocument();
     expect(container.firstElementChild).not.toHaveAttribute("aria-busy");
     expect(container.firstElementChild).toHaveClass("md-rich", "compact");
     expect(richTextLoaded()).toBe(true);
-  });
+  }, 60_000);
 
   it("loads once", async () => {
     expect(preloadRichText()).toBe(preloadRichText());

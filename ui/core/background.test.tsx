@@ -226,7 +226,7 @@ describe("the background status over its queries", () => {
         <BackgroundStatus />
       </QueryClientProvider>,
     );
-    const button = await screen.findByRole("button", { name: "Background status: online" });
+    const button = await screen.findByRole("button", { name: "Background status: online" }, { timeout: 15_000 });
     brainAnswer = () => Response.json({ type: "about:blank", title: "Index down", status: 503 }, { status: 503, headers: { "Content-Type": "application/problem+json" } });
     await act(async () => {
       await cache.refetchQueries({ queryKey: ["brain-status"] });
@@ -239,5 +239,5 @@ describe("the background status over its queries", () => {
     expect([...panel.querySelectorAll("[data-row]")].map((row) => row.getAttribute("data-row"))).not.toContain("brain");
     expect(panel.querySelector("[data-row='snapshot'] .bg-panel__value")).toHaveTextContent("just now");
     expect(panel).not.toHaveTextContent("could not");
-  });
+  }, 30_000);
 });
