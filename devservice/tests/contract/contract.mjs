@@ -213,6 +213,9 @@ async function exercise() {
     const wrong = lockCode === '000000' ? '000001' : '000000';
     for (let i = 0; i < 5; i++) await call('POST', '/auth/verify-code', { json: { email: 'lock@example.com', code: wrong }, expect: 400 });
     await call('POST', '/auth/verify-code', { json: { email: 'lock@example.com', code: lockCode }, expect: 429 });
+    // A locked address gets no new code until the locked one runs out.
+    await call('POST', '/auth/request-code', { json: { email: 'lock@example.com' }, expect: 429 });
+    await call('POST', '/auth/resend-code', { json: { email: 'lock@example.com' }, expect: 429 });
 
     const user = await signIn(call, 'contract@example.com');
     const other = await signIn(call, 'other@example.com');
