@@ -282,6 +282,7 @@ Response App::serve_interface(const Request& request) {
   r.body = content.str();
   const bool hashed_asset = request.path.starts_with("/assets/");
   r.set_header("Cache-Control", hashed_asset ? "public, max-age=31536000, immutable" : "no-cache");
+  r.set_header("Content-Security-Policy", interface_security_policy(options_.host, options_.port));
   return r;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "kestrow/scripts.h"
@@ -46,6 +47,7 @@ std::string propertyText(JSCValue* object, const char* name) {
 struct SchemeData {
   std::string host;
   std::shared_ptr<const PackagedFiles> files;
+  std::string contentSecurityPolicy;
 };
 
 void serveScheme(WebKitURISchemeRequest* request, gpointer data) {
@@ -73,11 +75,14 @@ void serveScheme(WebKitURISchemeRequest* request, gpointer data) {
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset.bytes.size()));
   webkit_uri_scheme_response_set_content_type(response, asset.contentType.c_str());
   webkit_uri_scheme_response_set_status(response, 200, "OK");
-  // Also as headers, so page scripts see them on fetch() answers. No content-security policy.
+  // Also as headers, so page scripts see them on fetch() answers, with the interface's
+  // content-security policy.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", asset.contentType.c_str());
   soup_message_headers_append(headers, "Content-Length",
                               std::to_string(asset.bytes.size()).c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              scheme->contentSecurityPolicy.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -115,7 +120,7 @@ void installCssOnce() {
 
 void registerPrivateScheme(WebKitWebContext* context, const HostConfig& config,
                            std::shared_ptr<const PackagedFiles> files) {
-  auto* data = new SchemeData{config.privateHost, std::move(files)};
+  auto* data = new SchemeData{config.privateHost, std::move(files), contentSecurityPolicy(config)};
   webkit_web_context_register_uri_scheme(context, config.privateScheme.c_str(), serveScheme, data,
                                          [](gpointer p) { delete static_cast<SchemeData*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -140,6 +145,11 @@ Expected<std::unique_ptr<HostWindow>> HostWindow::create(GtkApplication* app,
   if (!parts) return makeError("the window address is not a URL: \"" + url + "\"");
   std::unique_ptr<HostWindow> host(new HostWindow(context, std::move(options)));
   host->startUrl_ = url;
+  try {
+    host->navigation_ = resolveNavigationRules(context.config, url);
+  } catch (const std::exception& e) {
+    return makeError(e.what());
+  }
   // 2.-4. Create the window with its web view and start-up scripts.
   host->build(app);
   return host;
@@ -346,13 +356,61 @@ gboolean HostWindow::onPointerEvent(GtkEventControllerLegacy*, GdkEvent* event, 
 
 gboolean HostWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, gpointer data) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // The host opens no other window: links meant for a new window go through the opener.
-    static_cast<HostWindow*>(data)->refusedNewWindows_++;
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+  auto* self = static_cast<HostWindow*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      // The host opens no other window: links meant for a new window go through the opener.
+      self->refusedNewWindows_++;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      return self->decideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      return self->decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
   }
   return FALSE;
+}
+
+// A frame of the window is about to navigate: the navigation rules say whether it may, and an
+// https address the operator followed goes to the system browser instead.
+gboolean HostWindow::decideNavigation(WebKitNavigationPolicyDecision* decision) {
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  NavigationAttempt attempt;
+  attempt.url = uri != nullptr ? uri : "";
+  switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      attempt.trigger = NavigationTrigger::kLink;
+      break;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      attempt.trigger = NavigationTrigger::kForm;
+      break;
+    default:
+      attempt.trigger = NavigationTrigger::kOther;
+      break;
+  }
+  attempt.userGesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
+  NavigationVerdict verdict = navigation_.decide(attempt);
+  if (verdict == NavigationVerdict::kAllow) return FALSE;  // WebKit's default: use
+  refusedNavigations_++;
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  if (verdict == NavigationVerdict::kOpenExternally) {
+    // A failure to open is not shown: as with the link interception, the page simply stays.
+    (void)openUri(std::string(attempt.url));
+  }
+  return TRUE;
+}
+
+// The main frame's document, checked again when it arrives (data: and blob: documents are made
+// in the page and would otherwise replace the interface).
+gboolean HostWindow::decideResponse(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  if (navigation_.allowsMainFrameDocument(uri != nullptr ? uri : "")) return FALSE;
+  refusedNavigations_++;
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  return TRUE;
 }
 
 GtkWidget* HostWindow::onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer data) {

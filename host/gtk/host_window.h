@@ -12,6 +12,7 @@
 #include "kestrow/bridge.h"
 #include "kestrow/context.h"
 #include "kestrow/expected.h"
+#include "kestrow/navigation.h"
 
 namespace kestrow::gtk {
 
@@ -46,6 +47,8 @@ class HostWindow final : public Platform {
   Bridge& bridge() { return bridge_; }
   /// How many times a page asked for a new window or web view (always refused).
   int refusedNewWindows() const { return refusedNewWindows_; }
+  /// Navigations refused by the navigation rules (those handed to the opener included).
+  int refusedNavigations() const { return refusedNavigations_; }
   /// How many window moves began (start_dragging arms one; it begins when the pointer moves).
   int movesBegun() const { return moves_; }
 
@@ -69,6 +72,8 @@ class HostWindow final : public Platform {
                                  gpointer data);
   static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer data);
+  gboolean decideNavigation(WebKitNavigationPolicyDecision* decision);
+  gboolean decideResponse(WebKitResponsePolicyDecision* decision);
   static GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer data);
   static void onWindowDestroyed(GtkWidget* widget, gpointer data);
   static void onRealize(GtkWidget* widget, gpointer data);
@@ -89,12 +94,14 @@ class HostWindow final : public Platform {
   Bridge bridge_;
   std::string label_;
   std::string startUrl_;
+  NavigationRules navigation_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* webContext_ = nullptr;
   WebKitUserContentManager* contentManager_ = nullptr;
   Press press_;
   int refusedNewWindows_ = 0;
+  int refusedNavigations_ = 0;
   int moves_ = 0;
   guint resizeGuard_ = 0;
 };

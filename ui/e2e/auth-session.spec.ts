@@ -1,4 +1,4 @@
-import { expect, test } from "@playwright/test";
+import { expect, test } from "./support/test";
 import { armFault, clearFaults } from "./support/devservice";
 import { signInByApi, uniqueEmail } from "./support/signIn";
 

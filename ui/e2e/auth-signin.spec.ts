@@ -1,4 +1,4 @@
-import { expect, test } from "@playwright/test";
+import { expect, test } from "./support/test";
 import { latestCode, tokenFor } from "./support/devservice";
 import { signIn, typeCode, uniqueEmail } from "./support/signIn";
 

@@ -1,5 +1,5 @@
 import AxeBuilder from "@axe-core/playwright";
-import { expect, test } from "@playwright/test";
+import { expect, test } from "./support/test";
 import { armFault, clearFaults } from "./support/devservice";
 import { signInByApi, uniqueEmail } from "./support/signIn";
 import { assistantLatency, chatList, composer, nextAnswer, replies, repliesSettled, say } from "./chat-steps";

@@ -1,6 +1,6 @@
 import { inflateSync } from "node:zlib";
 import { readFile, writeFile } from "node:fs/promises";
-import { expect, test, type Locator, type Page } from "@playwright/test";
+import { expect, test, type Locator, type Page } from "./support/test";
 import { askForDiagrams, chartCards, dedicatedCard, lightbox, startsWithPngSignature } from "./diagrams-steps";
 
 // PNG export of the dedicated diagrams and the charts: through the desktop host's bridge when the

@@ -1,5 +1,5 @@
 import AxeBuilder from "@axe-core/playwright";
-import { expect, test, type Locator, type Page } from "@playwright/test";
+import { expect, test, watchContentSecurity, type Locator, type Page } from "./support/test";
 import { askForDiagrams, chartCards, dedicatedCard, generalDiagrams, lightbox, screenshotThread } from "./diagrams-steps";
 
 // One reply carries a diagram of every kind; the tests here share it (rendering it takes a while).
@@ -9,12 +9,18 @@ const ASK = "show me an erd, a sequence, a flowchart, a class diagram, a pie, an
 
 let page: Page;
 let reply: Locator;
+let violations: string[] = [];
 
 test.beforeAll(async ({ browser }) => {
   // A page of its own context: the accessibility check needs one.
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  violations = await watchContentSecurity(context);
   page = await context.newPage();
   reply = await askForDiagrams(page, "diagrams-all", ASK);
+});
+
+test.afterEach(() => {
+  expect(violations, "content-security-policy violations").toEqual([]);
 });
 
 test.afterAll(async () => {

@@ -1,4 +1,4 @@
-import { expect, test } from "@playwright/test";
+import { expect, test } from "./support/test";
 import { signIn, signInByApi, uniqueEmail } from "./support/signIn";
 
 test("the account menu shows who is signed in and opens the panel tabs", async ({ page }) => {

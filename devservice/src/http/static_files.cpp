@@ -3,6 +3,7 @@
 #include <map>
 #include <system_error>
 
+#include "kestrow/interface_policy.h"
 #include "message.h"
 #include "router.h"
 
@@ -95,6 +96,13 @@ std::string content_type_for(const fs::path& file) {
   };
   auto it = types.find(file.extension().string());
   return it == types.end() ? "application/octet-stream" : it->second;
+}
+
+std::string interface_security_policy(const std::string& listen_host, unsigned short port) {
+  if (port == 0) return kestrow::interfaceContentSecurityPolicy("");
+  const bool v6 = listen_host.find(':') != std::string::npos;
+  const std::string host = v6 ? "[" + listen_host + "]" : listen_host;
+  return kestrow::interfaceContentSecurityPolicy("http://" + host + ":" + std::to_string(port));
 }
 
 }  // namespace halcyr

@@ -18,4 +18,9 @@ StaticTarget resolve_static(const std::filesystem::path& root, std::string_view 
 
 std::string content_type_for(const std::filesystem::path& file);
 
+// The content-security policy sent with every interface file and with the entry page: the
+// interface's own policy, with this service (listening on host:port) as the service it talks to.
+// Port 0 (not yet chosen) leaves the page's own origin alone.
+std::string interface_security_policy(const std::string& listen_host, unsigned short port);
+
 }  // namespace halcyr

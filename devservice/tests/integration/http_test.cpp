@@ -172,6 +172,28 @@ TEST(HttpInterface, ServesTheBuiltInterfaceWithTheSinglePageFallback) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(HttpInterface, EveryInterfaceAnswerCarriesTheContentSecurityPolicy) {
+  const auto dir = scratch_dir("dist-csp");
+  std::filesystem::create_directories(dir / "assets");
+  std::ofstream(dir / "index.html") << "<!doctype html><title>Kestrow</title>";
+  std::ofstream(dir / "assets" / "index-abc.js") << "console.log(1)";
+  Devservice service{{"--memory", "--ui", dir.string()}};
+  const auto port = service.port();
+  for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
+           {"GET", "/"}, {"GET", "/welcome"}, {"GET", "/auth/callback"}, {"HEAD", "/"},
+           {"GET", "/assets/index-abc.js"}}) {
+    const auto a = send(port, method, path);
+    EXPECT_EQ(a.status, 200u) << method << " " << path;
+    const std::string policy = a.header("content-security-policy");
+    EXPECT_NE(policy.find("script-src 'self';"), std::string::npos) << path << ": " << policy;
+    EXPECT_NE(policy.find("object-src 'none'"), std::string::npos) << path;
+    EXPECT_NE(policy.find("base-uri 'none'"), std::string::npos) << path;
+    EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << path;
+    EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos) << path;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(HttpShutdown, SigtermStopsCleanly) {
   Devservice service{{"--memory"}};
   EXPECT_EQ(send(service.port(), "GET", "/v1/health").status, 200u);

@@ -1,6 +1,8 @@
 #include "kestrow/config.h"
 
 #include "build_settings.h"
+#include "kestrow/interface_policy.h"
+#include "kestrow/url.h"
 
 namespace kestrow {
 
@@ -20,6 +22,10 @@ std::string privateOrigin(const HostConfig& config) {
 }
 
 std::string privateRootUrl(const HostConfig& config) { return privateOrigin(config) + "/"; }
+
+std::string contentSecurityPolicy(const HostConfig& config) {
+  return interfaceContentSecurityPolicy(originOf(config.deploymentOrigin).value_or(""));
+}
 
 std::string mainWindowUrl(const HostConfig& config) {
   return config.devServer ? config.devUrl : config.deploymentOrigin;

@@ -89,25 +89,32 @@ const char* const kDragRegionScript = R"JS((function () {
 })();)JS";
 
 // The link interception: new-context links (or Ctrl/Shift) with a web, mail or phone
-// address go to the opener instead; its scope lets only https through.
+// address go to the opener instead; its scope lets only https through. SVG anchors count too:
+// their address (href or xlink:href) and target are animated strings, read as they stand now.
 const char* const kLinkInterceptionScript = R"JS((function () {
   if (window.__kestrowLinks) return;
   window.__kestrowLinks = true;
+  function current(v) {
+    if (v && typeof v === 'object' && 'animVal' in v) v = v.animVal;
+    return typeof v === 'string' ? v : '';
+  }
   window.addEventListener('click', function (e) {
     if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
     var path = typeof e.composedPath === 'function' ? e.composedPath() : [e.target];
     var link = null;
     for (var i = 0; i < path.length; i++) {
       var n = path[i];
-      if (n && n.nodeType === 1 && (n.localName === 'a' || n.localName === 'area') && n.hasAttribute('href')) {
+      if (n && n.nodeType === 1 && (n.localName === 'a' || n.localName === 'area') &&
+          (n.hasAttribute('href') || n.hasAttributeNS('http://www.w3.org/1999/xlink', 'href'))) {
         link = n;
         break;
       }
     }
-    if (!link || !link.href) return;
-    if (!(link.target === '_blank' || e.ctrlKey || e.shiftKey)) return;
+    var address = link ? current(link.href) : '';
+    if (!address) return;
+    if (!(current(link.target) === '_blank' || e.ctrlKey || e.shiftKey)) return;
     var url;
-    try { url = new URL(link.href, document.baseURI); } catch (_) { return; }
+    try { url = new URL(address, document.baseURI); } catch (_) { return; }
     if (['http:', 'https:', 'mailto:', 'tel:'].indexOf(url.protocol) < 0) return;
     e.preventDefault();
     var h = window.__KESTROW_HOST__;

@@ -92,6 +92,26 @@ TEST_F(ServiceHostTest, ALinkInAnAnswerOpensInTheSystemBrowser) {
   EXPECT_EQ(host_->refusedNewWindows(), 0);
 }
 
+TEST_F(ServiceHostTest, ADiagramLinkOpensInTheSystemBrowserAndTheWindowStays) {
+  ASSERT_TRUE(signIn(kKnownUser));
+  // The general renderer draws flowcharts while the dedicated one is switched off.
+  js("localStorage.setItem('halcyr.atlasGraph', 'off'); return 0;");
+  ASSERT_TRUE(ask("map",
+                  "```mermaid\nflowchart LR\n  guide[Guide] --> home[Home]\n"
+                  "  click guide \"https://docs.halcyr.example/guide?from=diagram\" _top\n"
+                  "  click home href \"http://old.halcyr.example/\" _self\n```\n"));
+  const std::string page = js("return location.href");
+  const std::string drawing = "article.msg--halcyr .hcx-general-inline";
+  ASSERT_TRUE(waitFor("the drawn diagram", "document.querySelector(\"" + drawing + " svg\")"));
+  EXPECT_EQ(js("return document.querySelectorAll(\"" + drawing + " a\").length"), "0");
+  ASSERT_TRUE(clickOn(drawing + " [data-hcx-href]"));
+  ASSERT_TRUE(spinUntil([&] { return !opened_.empty(); }, 10000)) << "the opener got nothing";
+  EXPECT_EQ(opened_, std::vector<std::string>{"https://docs.halcyr.example/guide?from=diagram"});
+  spinFor(300);
+  EXPECT_EQ(js("return location.href"), page);
+  EXPECT_EQ(host_->refusedNavigations(), 0);
+}
+
 // Diagram export --------------------------------------------------------------------------------
 
 // What a saved file holds: a PNG that decodes, its size, and how much of it is drawing (pixels

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+#include "kestrow/scripts.h"
+
 // After gtest: the X11 headers define macros such as None and Bool.
 #include <gdk/x11/gdkx.h>
 
@@ -41,6 +43,24 @@ void onJsFinished(GObject* source, GAsyncResult* result, gpointer data) {
     g_object_unref(value);
   }
   out->done = true;
+}
+
+// Runs in the bridge's script world (out of the pages' reach) in every frame: reports each
+// content-security-policy violation to the test.
+constexpr const char* kCspProbeScript = R"JS((function () {
+  if (window.__kestrowCspProbe) return;
+  window.__kestrowCspProbe = true;
+  window.addEventListener('securitypolicyviolation', function (e) {
+    window.webkit.messageHandlers.kestrowCspProbe.postMessage(
+        e.effectiveDirective + ' refused ' + (e.blockedURI || 'inline') + ' in ' + e.sourceFile +
+        ':' + e.lineNumber + ' (page ' + location.href + ')');
+  }, true);
+})();)JS";
+
+void onCspViolation(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+  char* text = jsc_value_to_string(value);
+  static_cast<std::vector<std::string>*>(data)->push_back(text);
+  g_free(text);
 }
 
 }  // namespace
@@ -134,6 +154,11 @@ void HostTest::SetUp() {
 }
 
 void HostTest::TearDown() {
+  if (host_) spinFor(50);  // violations still on their way
+  if (!expectCspViolations_) {
+    for (const auto& v : cspViolations_) ADD_FAILURE() << "content-security-policy violation: " << v;
+  }
+  if (host_) g_signal_handlers_disconnect_by_data(host_->contentManager(), &cspViolations_);
   host_.reset();
   spinFor(50);
 }
@@ -152,6 +177,17 @@ void HostTest::open(const std::string& url) {
   auto created = gtk::HostWindow::create(nullptr, context_, options);
   ASSERT_TRUE(created.ok()) << created.error();
   host_ = std::move(created).value();
+  // Before the first page is parsed (the load has only been asked for).
+  WebKitUserContentManager* manager = host_->contentManager();
+  g_signal_connect(manager, "script-message-received::kestrowCspProbe",
+                   G_CALLBACK(onCspViolation), &cspViolations_);
+  webkit_user_content_manager_register_script_message_handler(manager, "kestrowCspProbe",
+                                                              kBridgeWorld);
+  WebKitUserScript* probe = webkit_user_script_new_for_world(
+      kCspProbeScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, probe);
+  webkit_user_script_unref(probe);
   host_->present();
   ASSERT_TRUE(spinUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(host_->window())); }));
   waitLoaded(url);

@@ -83,6 +83,10 @@ class HostTest : public ::testing::Test {
   std::unique_ptr<gtk::HostWindow> host_;
   std::vector<RecordedCall> calls_;
   std::vector<std::string> opened_;
+  /// Every content-security-policy violation of any page or frame of the window (reported from a
+  /// script world of the test's own). TearDown fails the test on any, unless it expects them.
+  std::vector<std::string> cspViolations_;
+  bool expectCspViolations_ = false;
 };
 
 }  // namespace kestrow::test

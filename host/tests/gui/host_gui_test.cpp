@@ -471,9 +471,16 @@ const char* const kEveryCommand = R"(
 
 TEST_F(HostTest, APageOfAnotherOriginCannotCallAnyCommand) {
   open("kestrow://app/");
+  // The window never navigates to such a page itself (see the navigation tests): put it there
+  // with the host's own handlers held for this one load, so the bridge is tried on its own.
+  guint held = g_signal_handlers_block_matched(host_->view(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                               nullptr, host_.get());
+  ASSERT_GT(held, 0u);
   webkit_web_view_load_html(host_->view(), "<!doctype html><title>elsewhere</title><p>hi</p>",
                             "https://evil.example/");
   waitLoaded("https://evil.example/");
+  g_signal_handlers_unblock_matched(host_->view(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                    host_.get());
   EXPECT_EQ(js("return self.origin"), "\"https://evil.example\"");
   // The message handler is not reachable from the page world at all.
   EXPECT_EQ(js("return typeof (window.webkit && window.webkit.messageHandlers && "
@@ -504,8 +511,7 @@ TEST_F(HostTest, AnOpaqueOriginFrameInsideThePackagedPageIsRefused) {
   std::string answer = js(R"(
     const frame = document.createElement('iframe');
     frame.setAttribute('sandbox', 'allow-scripts');
-    frame.srcdoc = `<script>window.__KESTROW_HOST__.invoke('app_version', {}).then(
-        v => parent.postMessage('resolved ' + v, '*'), e => parent.postMessage(e.message, '*'));<\/script>`;
+    frame.srcdoc = `<script src="/assets/frame-probe.js"><\/script>`;
     const answer = new Promise(r => window.addEventListener('message', e => r(e.data), {once: true}));
     document.body.appendChild(frame);
     return await answer;
@@ -526,6 +532,117 @@ TEST_F(HostTest, TheDeploymentOriginMayCallTheCommands) {
   EXPECT_EQ(out["start_dragging"], "start_dragging: no mouse button is held");
   EXPECT_EQ(out["save_diagram_png"], "resolved " + json(downloadsDir() + "/x.png").dump());
   EXPECT_EQ(opened_, std::vector<std::string>{"https://example.com/"});
+}
+
+// Navigation away and the content-security policy ---------------------------------------------
+
+struct AwayCase {
+  const char* what;
+  const char* element;  // page expression for the element to click
+  const char* opened;   // what reaches the opener; "" for nothing
+};
+
+TEST_F(HostTest, TheWindowStaysOnTheInterfaceAndHttpsAddressesGoToTheOpener) {
+  // The form is stopped by the page's own policy (form-action) before the host is asked; that
+  // violation alone is allowed, and checked below.
+  expectCspViolations_ = true;
+  open("kestrow://app/navigation");
+  ASSERT_EQ(js("return document.title"), "\"Navigation fixture\"");
+  const std::string token = js("return window.__pageToken");
+  const AwayCase cases[] = {
+      {"a form is submitted", "document.getElementById('submit')", ""},
+      {"a script sets location to https", "document.getElementById('set-location')",
+       "https://evil.example/location"},
+      {"a script sets location to http", "document.getElementById('set-location-http')", ""},
+      {"a script sets location to a data: document",
+       "document.getElementById('set-location-data')", ""},
+      {"an SVG anchor with xlink:href", "document.getElementById('svg-xlink')",
+       "https://evil.example/svg-xlink"},
+      {"an SVG anchor whose target is animated to _blank",
+       "document.getElementById('svg-animated')", "https://evil.example/svg-animated"},
+      {"an SVG anchor aimed at the top window", "document.getElementById('svg-top')",
+       "https://evil.example/svg-top"},
+      {"a frame's link aimed at the top window", "document.getElementById('frame')",
+       "https://evil.example/from-frame"},
+  };
+  for (const AwayCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t openedBefore = opened_.size();
+    const std::size_t callsBefore = callsOf("open_url").size();
+    const int refusedBefore = host_->refusedNavigations();
+    json point = json::parse(js(std::string("const r = ") + c.element +
+                                ".getBoundingClientRect(); return [r.x + 20, r.y + r.height / 2]"));
+    click(point[0].get<double>(), point[1].get<double>());
+    // Each attempt is refused by the host or handed to the opener by the page's link
+    // interception.
+    // (The form is stopped inside the page, so for it there is nothing to wait for.)
+    const bool form = std::string(c.what) == "a form is submitted";
+    ASSERT_TRUE(form || spinUntil(
+                            [&] {
+                              return host_->refusedNavigations() > refusedBefore ||
+                                     callsOf("open_url").size() > callsBefore;
+                            },
+                            10000))
+        << "the attempt never reached the host";
+    if (form) spinFor(1500);
+    spinFor(400);
+    EXPECT_EQ(js("return location.href"), "\"kestrow://app/navigation\"");
+    EXPECT_EQ(js("return window.__pageToken"), token) << "the page was replaced";
+    if (*c.opened != '\0') {
+      ASSERT_EQ(opened_.size(), openedBefore + 1);
+      EXPECT_EQ(opened_.back(), c.opened);
+    } else {
+      EXPECT_EQ(opened_.size(), openedBefore) << opened_.back();
+    }
+  }
+  EXPECT_EQ(js("return document.title"), "\"Navigation fixture\"");
+  // The frame itself, from the interface's origin, loaded as usual.
+  EXPECT_EQ(js("return document.getElementById('frame').contentDocument.title"),
+            "\"Navigation fixture frame\"");
+  ASSERT_LE(cspViolations_.size(), 1u);
+  for (const std::string& v : cspViolations_) {
+    EXPECT_EQ(v.rfind("form-action refused https://evil.example/collect", 0), 0u) << v;
+  }
+}
+
+TEST_F(HostTest, APageCannotNavigateTheWindowWithoutTheOperator) {
+  // The page moves itself from a timer once loaded: no click of the operator's behind it, so the
+  // window stays and nothing opens either.
+  open("kestrow://app/navigation?unprompted");
+  ASSERT_TRUE(spinUntil([&] { return host_->refusedNavigations() > 0; }, 10000));
+  spinFor(300);
+  EXPECT_EQ(js("return location.href"), "\"kestrow://app/navigation?unprompted\"");
+  EXPECT_EQ(js("return window.__unprompted"), "true");
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(HostTest, ThePrivateSchemeServesTheInterfaceWithItsContentSecurityPolicy) {
+  expectCspViolations_ = true;
+  open("kestrow://app/");
+  for (const char* path : {"/", "/projects/42", "/assets/index-F1xture.js", "/favicon.svg"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(js(std::string("return (await fetch('") + path +
+                 "')).headers.get('content-security-policy')"),
+              json(contentSecurityPolicy(context_.config)).dump());
+  }
+  ASSERT_TRUE(cspViolations_.empty()) << cspViolations_.front();
+  // Inline script, inline handlers and eval are refused, and each refusal is reported.
+  EXPECT_EQ(js(R"(
+    const s = document.createElement('script');
+    s.textContent = 'window.__inline = true';
+    document.body.appendChild(s);
+    const img = document.createElement('img');
+    img.setAttribute('onerror', 'window.__handler = true');
+    img.src = 'data:,';
+    document.body.appendChild(img);
+    let evaluated = 'no';
+    try { evaluated = window.eval('"yes"'); } catch (e) { evaluated = e.name; }
+    await new Promise((r) => setTimeout(r, 300));
+    return [window.__inline === true, window.__handler === true, evaluated];
+  )"),
+            "[false,false,\"EvalError\"]");
+  ASSERT_TRUE(spinUntil([&] { return cspViolations_.size() >= 3; }, 5000));
+  for (const std::string& v : cspViolations_) EXPECT_EQ(v.rfind("script-src", 0), 0u) << v;
 }
 
 // The real executable ----------------------------------------------------------------------------

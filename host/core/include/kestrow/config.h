@@ -31,8 +31,6 @@ struct HostConfig {
   std::string privateScheme = "kestrow";
   std::string privateHost = "app";
   WindowConfig mainWindow;
-  /// No content-security policy is added to any page.
-  std::string contentSecurityPolicy;
 };
 
 /// The configuration of this build (from the CMake cache variables).
@@ -42,6 +40,9 @@ HostConfig buildConfig();
 std::string privateOrigin(const HostConfig& config);
 /// "kestrow://app/"
 std::string privateRootUrl(const HostConfig& config);
+/// The content-security policy of the packaged interface's pages under the private scheme: the
+/// interface's policy with the deployment origin as the service it talks to.
+std::string contentSecurityPolicy(const HostConfig& config);
 /// The address the main window opens: the development address in development builds,
 /// otherwise the deployment origin.
 std::string mainWindowUrl(const HostConfig& config);

@@ -3,6 +3,7 @@ import type { DiagramReady } from "../../fence-handoff";
 import { chooseRenderer } from "./choose";
 import { renderGeneral } from "./general";
 import { GeneralStage } from "./GeneralStage";
+import { followDiagramLink } from "./links";
 import { DiagramLightbox } from "./DiagramLightbox";
 import "./viewer.css";
 
@@ -83,9 +84,18 @@ export default function DiagramView({ source, onReady }: { source: string; onRea
 function GeneralInline({ svg }: { svg: string }) {
   const ref = useRef<HTMLDivElement>(null);
   useEffect(() => {
-    // The renderer's own output, produced under its strict security level.
+    // The renderer's own output, produced under its strict security level, links disarmed.
     if (ref.current) ref.current.innerHTML = svg;
   }, [svg]);
-  return <div ref={ref} className="hcx-general-inline" />;
+  return (
+    <div
+      ref={ref}
+      className="hcx-general-inline"
+      onClick={followDiagramLink}
+      onKeyDown={(e) => {
+        if (e.key === "Enter") followDiagramLink(e);
+      }}
+    />
+  );
 }
 

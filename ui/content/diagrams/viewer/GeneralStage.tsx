@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { followDiagramLink } from "./links";
 import { wheelZoom, type View } from "./panzoom";
 
 const HOME: View = { x: 0, y: 0, scale: 1 };
@@ -11,7 +12,7 @@ export function GeneralStage({ svg }: { svg: string }) {
   const drag = useRef<{ id: number; x: number; y: number; view: View } | null>(null);
 
   useEffect(() => {
-    // The renderer's output is inserted as markup: it was produced under the strict security level.
+    // The renderer's output is inserted as markup: produced under the strict security level, links disarmed.
     if (drawing.current) drawing.current.innerHTML = svg;
   }, [svg]);
 
@@ -49,6 +50,10 @@ export function GeneralStage({ svg }: { svg: string }) {
         drag.current = null;
       }}
       onDoubleClick={() => setView(HOME)}
+      onClick={followDiagramLink}
+      onKeyDown={(e) => {
+        if (e.key === "Enter") followDiagramLink(e);
+      }}
     >
       <div
         ref={drawing}

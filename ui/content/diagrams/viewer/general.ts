@@ -1,4 +1,5 @@
 /** The general Mermaid-format renderer: loaded on first use, configured once, one counter per process. */
+import { disarmDiagramSvg } from "./links";
 
 type Mermaid = (typeof import("mermaid"))["default"];
 
@@ -46,11 +47,14 @@ function load(): Promise<Mermaid> {
   return loading;
 }
 
-/** Parses and renders a source to SVG text; rejects when the source cannot be drawn. */
+/**
+ * Parses and renders a source to SVG text, with its links disarmed (nothing in a drawing navigates
+ * the window); rejects when the source cannot be drawn.
+ */
 export async function renderGeneral(source: string): Promise<string> {
   const mermaid = await load();
   await mermaid.parse(source);
   counter += 1;
   const { svg } = await mermaid.render(`hcx-mmd-${counter}`, source);
-  return svg;
+  return disarmDiagramSvg(svg);
 }

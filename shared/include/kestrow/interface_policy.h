@@ -1,0 +1,42 @@
+// The content-security policy the interface is served with, by the local service (HTTP header on
+// every interface file and on the entry page) and by the host's private scheme. One definition
+// for both servers, so a page gets the same rules wherever it comes from.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrow {
+
+/// The policy for an interface that talks to `serviceOrigin` ("scheme://host[:port]", no path;
+/// empty when the service is the page's own origin).
+///
+/// - script-src 'self': no inline script, no eval, nothing foreign. The layout worker is a file
+///   of the build (worker-src 'self').
+/// - style-src 'self' 'unsafe-inline': the general diagram renderer writes a <style> element and
+///   style attributes into every drawing it makes (and measures text with them), so inline style
+///   is the one allowance; style cannot run script.
+/// - img-src / connect-src: the page's own origin and the service; images also from data: and
+///   blob: (diagram export, attachment previews); fonts also from data: (the build inlines the
+///   smallest font files into its style sheets).
+/// - object-src 'none', base-uri 'none', form-action 'self', frame-ancestors 'none'.
+inline std::string interfaceContentSecurityPolicy(std::string_view serviceOrigin) {
+  std::string service;
+  if (!serviceOrigin.empty()) {
+    service = " ";
+    service += serviceOrigin;
+  }
+  return "default-src 'self'; "
+         "script-src 'self'; "
+         "style-src 'self' 'unsafe-inline'; "
+         "img-src 'self'" + service + " data: blob:; "
+         "font-src 'self' data:; "
+         "connect-src 'self'" + service + "; "
+         "worker-src 'self'; "
+         "object-src 'none'; "
+         "base-uri 'none'; "
+         "form-action 'self'; "
+         "frame-ancestors 'none'";
+}
+
+}  // namespace kestrow
