@@ -7,8 +7,14 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
+#include <sys/resource.h>
+
+#include <chrono>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "base64.h"
 #include "crypto.h"
@@ -230,6 +236,52 @@ TEST(GuardConnections, TheCapAndTheHeaderDeadlineHold) {
     const std::string answer = c->read_all();
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 408")) << answer;
   }
+  EXPECT_EQ(send(port, "GET", "/v1/health").status, 200u);
+}
+
+// CPU time a process has used, in clock ticks, from /proc.
+long cpu_ticks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) {
+      stime = std::stol(field);
+      break;
+    }
+  }
+  return utime + stime;
+}
+
+TEST(GuardConnections, OutOfDescriptorsTheServiceWaitsInsteadOfSpinning) {
+  Devservice service{{"--memory"}};
+  const auto port = service.port();
+  rlimit usual{};
+  ASSERT_EQ(prlimit(service.pid(), RLIMIT_NOFILE, nullptr, &usual), 0);
+  rlimit few{24, usual.rlim_max};
+  ASSERT_EQ(prlimit(service.pid(), RLIMIT_NOFILE, &few, nullptr), 0);
+  // More clients than the service has descriptors left: accept fails with EMFILE.
+  std::vector<std::unique_ptr<Connection>> held;
+  for (int i = 0; i < 40; ++i) held.push_back(std::make_unique<Connection>(port));
+  const long before = cpu_ticks(service.pid());
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long used = cpu_ticks(service.pid()) - before;
+  // A retry loop without a pause would burn the two seconds (about 200 ticks).
+  EXPECT_LT(used, 20) << "ticks used while out of descriptors";
+  // It says so, a few times a second rather than in a tight loop.
+  const std::string log = service.stderr_text();
+  std::size_t failures = 0;
+  for (auto at = log.find("accept failed"); at != std::string::npos;
+       at = log.find("accept failed", at + 1)) {
+    ++failures;
+  }
+  EXPECT_GT(failures, 0u);
+  EXPECT_LT(failures, 40u);
+  held.clear();
+  ASSERT_EQ(prlimit(service.pid(), RLIMIT_NOFILE, &usual, nullptr), 0);
   EXPECT_EQ(send(port, "GET", "/v1/health").status, 200u);
 }
 
