@@ -35,7 +35,8 @@ std::optional<Authority> parse_authority(std::string_view text) {
     if (close == std::string_view::npos || close < 2) return std::nullopt;
     const std::string_view inside = text.substr(1, close - 1);
     for (char c : inside) {
-      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return std::nullopt;
+      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.')
+        return std::nullopt;
     }
     out.host = "[" + lower(inside) + "]";
     rest = text.substr(close + 1);

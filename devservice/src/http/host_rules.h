@@ -12,8 +12,8 @@ namespace halcyr {
 inline constexpr std::string_view kHostSchemeOrigin = "kestrow://app";
 
 struct Authority {
-  std::string host;                  // lower case; an IPv6 address keeps its brackets
-  std::optional<unsigned> port;      // absent when the text names none
+  std::string host;              // lower case; an IPv6 address keeps its brackets
+  std::optional<unsigned> port;  // absent when the text names none
 };
 
 // "name", "name:port", "[v6]" or "[v6]:port"; nullopt for anything else.
