@@ -26,7 +26,7 @@ class HostRules {
   // wildcard); `allowed_names` are the operator's extra host names, accepted
   // with any port.
   HostRules(unsigned short port, std::string_view listen_address,
-            std::vector<std::string> allowed_names);
+            const std::vector<std::string>& allowed_names);
 
   // A `Host` header value naming this service.
   bool accepts_host(std::string_view host) const;
