@@ -63,6 +63,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
  private:
   void read_header() {
+    request_.reset();  // an answered request's body is not kept while the connection idles
     parser_.emplace();
     parser_->header_limit(kMaxHeaderBytes);
     parser_->body_limit(kMaxChatBodyBytes);  // narrowed per route once the header is read
