@@ -16,8 +16,9 @@ export default defineConfig({
     host: "127.0.0.1",
     port: 5273,
     strictPort: true,
-    // Sign-in lives on the page's own origin: hand it to the devservice.
-    proxy: { "/auth": service },
+    // Sign-in lives on the page's own origin: hand it to the devservice, naming the service in
+    // Host (it answers only to its own names) while the page's Origin stays an allowed one.
+    proxy: { "/auth": { target: service, changeOrigin: true } },
   },
   build: { outDir: "dist", emptyOutDir: true, sourcemap: false, chunkSizeWarningLimit: 4096 },
   test: {

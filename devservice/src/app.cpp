@@ -58,8 +58,8 @@ void make_owner_only(const fs::path& path) {
       }
       ::close(fd);
     }
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
-                    fs::perm_options::replace, ec);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                    ec);
     if (ec) {
       throw DatabaseError("cannot make " + file.string() + " private: " + ec.message());
     }

@@ -15,9 +15,9 @@
 #include "http/message.h"
 #include "http/router.h"
 #include "options.h"
-#include "signin_code.h"
 #include "outbox.h"
 #include "rate_limit.h"
+#include "signin_code.h"
 #include "store/database.h"
 #include "token.h"
 

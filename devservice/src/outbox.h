@@ -1,8 +1,8 @@
 #pragma once
 // The local mail catcher: mails the service "sends" are kept here (in memory only).
-#include <string>
 #include <cstddef>
 #include <deque>
+#include <string>
 
 #include "clock.h"
 

@@ -18,7 +18,8 @@ TimeMs WindowLimiter::wait(const std::string& key, TimeMs now) {
   const auto it = hits_.find(key);
   if (it == hits_.end() || static_cast<int>(it->second.size()) < limit_) return 0;
   // The oldest counted request that must leave the window first.
-  const TimeMs frees_at = it->second[it->second.size() - static_cast<std::size_t>(limit_)] + window_ms_;
+  const TimeMs frees_at =
+      it->second[it->second.size() - static_cast<std::size_t>(limit_)] + window_ms_;
   return std::max<TimeMs>(frees_at - now, 1);
 }
 

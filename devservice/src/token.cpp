@@ -12,7 +12,7 @@ namespace {
 // Far beyond any real expiry, and small enough to count in milliseconds.
 constexpr std::uint64_t kMaxSeconds = 1ULL << 40;
 const std::string kHeader = base64url_encode(R"({"alg":"HS256","typ":"JWT"})");
-}
+}  // namespace
 
 TokenSigner::TokenSigner(std::string key) : key_(std::move(key)) {}
 
@@ -63,9 +63,10 @@ TokenCheck TokenSigner::verify(std::string_view token, TimeMs now) const {
   auto seconds = [&](const char* name) -> std::optional<TimeMs> {
     const auto it = payload.find(name);
     if (it == payload.end() || !it->is_number_integer()) return std::nullopt;
-    if (it->is_number_unsigned() ? it->get<std::uint64_t>() > kMaxSeconds
-                                 : (it->get<std::int64_t>() < 0 ||
-                                    it->get<std::int64_t>() > static_cast<std::int64_t>(kMaxSeconds))) {
+    if (it->is_number_unsigned()
+            ? it->get<std::uint64_t>() > kMaxSeconds
+            : (it->get<std::int64_t>() < 0 ||
+               it->get<std::int64_t>() > static_cast<std::int64_t>(kMaxSeconds))) {
       return std::nullopt;
     }
     return it->get<TimeMs>() * 1000;

@@ -35,7 +35,8 @@ std::optional<Authority> parse_authority(std::string_view text) {
     if (close == std::string_view::npos || close < 2) return std::nullopt;
     const std::string_view inside = text.substr(1, close - 1);
     for (char c : inside) {
-      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return std::nullopt;
+      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.')
+        return std::nullopt;
     }
     out.host = "[" + lower(inside) + "]";
     rest = text.substr(close + 1);
@@ -59,7 +60,7 @@ std::optional<Authority> parse_authority(std::string_view text) {
 }
 
 HostRules::HostRules(unsigned short port, std::string_view listen_address,
-                     std::vector<std::string> allowed_names)
+                     const std::vector<std::string>& allowed_names)
     : port_(port), listen_names_{"127.0.0.1", "localhost", "[::1]"} {
   boost::system::error_code ec;
   const auto address = boost::asio::ip::make_address(std::string(listen_address), ec);

@@ -12,8 +12,8 @@ namespace halcyr {
 inline constexpr std::string_view kHostSchemeOrigin = "kestrow://app";
 
 struct Authority {
-  std::string host;                  // lower case; an IPv6 address keeps its brackets
-  std::optional<unsigned> port;      // absent when the text names none
+  std::string host;              // lower case; an IPv6 address keeps its brackets
+  std::optional<unsigned> port;  // absent when the text names none
 };
 
 // "name", "name:port", "[v6]" or "[v6]:port"; nullopt for anything else.
@@ -26,7 +26,7 @@ class HostRules {
   // wildcard); `allowed_names` are the operator's extra host names, accepted
   // with any port.
   HostRules(unsigned short port, std::string_view listen_address,
-            std::vector<std::string> allowed_names);
+            const std::vector<std::string>& allowed_names);
 
   // A `Host` header value naming this service.
   bool accepts_host(std::string_view host) const;

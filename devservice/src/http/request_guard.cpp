@@ -20,7 +20,8 @@ std::optional<Problem> guard_request(const Request& request, const HostRules& ru
                    "names.");
   }
   const bool needs_origin = is_state_changing(request.method) || is_websocket_upgrade(request);
-  if (needs_origin && request.has_header("Origin") && !rules.accepts_origin(request.header("Origin"))) {
+  if (needs_origin && request.has_header("Origin") &&
+      !rules.accepts_origin(request.header("Origin"))) {
     return Problem(403, "foreign-origin", "Forbidden",
                    "Requests that change data are accepted only from this service's own pages, "
                    "the desktop app and the interface's development server.");

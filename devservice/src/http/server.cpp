@@ -63,6 +63,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
  private:
   void read_header() {
+    request_.reset();  // an answered request's body is not kept while the connection idles
     parser_.emplace();
     parser_->header_limit(kMaxHeaderBytes);
     parser_->body_limit(kMaxChatBodyBytes);  // narrowed per route once the header is read
@@ -124,7 +125,7 @@ class Session : public std::enable_shared_from_this<Session> {
                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
                        if (ec) return self->on_read_error(ec);
                        self->request_->raw = self->parser_->release();
-                       self->on_request(std::move(self->request_));
+                       self->on_request(self->request_);
                      });
   }
 
@@ -159,7 +160,7 @@ class Session : public std::enable_shared_from_this<Session> {
     send(std::move(r), false, false, "-", path, std::chrono::steady_clock::now());
   }
 
-  void on_request(std::shared_ptr<Request> request) {
+  void on_request(const std::shared_ptr<Request>& request) {
     const auto started = std::chrono::steady_clock::now();
     const bool keep_alive = request->raw.keep_alive();
     const bool head = request->raw.method() == http::verb::head;

@@ -3,8 +3,9 @@
 // HTTP/1.1 over Boost.Beast: accepts connections on one io_context thread (at
 // most --max-connections at once), reads each request header within a deadline,
 // has the App screen it (Host, Origin, route, token) before reading the body
-// (with size limits), applies injected faults and hands the request to the App. A session owns its stream, so a later handler can take
-// the connection over for a long-lived stream or a WebSocket upgrade.
+// (with size limits), applies injected faults and hands the request to the App. A session owns its
+// stream, so a later handler can take the connection over for a long-lived stream or a WebSocket
+// upgrade.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>

@@ -39,8 +39,7 @@ std::string in_minutes(TimeMs wait_ms) {
 }
 
 // 429 with Retry-After in whole seconds (rounded up).
-Problem too_many_requests(std::string slug, std::string title, std::string detail,
-                          TimeMs wait_ms) {
+Problem too_many_requests(std::string slug, std::string title, std::string detail, TimeMs wait_ms) {
   const TimeMs seconds = std::max<TimeMs>(1, (wait_ms + 999) / 1000);
   Problem p(429, std::move(slug), std::move(title), std::move(detail));
   p.with_header("Retry-After", std::to_string(seconds));
@@ -70,7 +69,8 @@ Response send_code(App& app, Request& request) {
     const TimeMs wait = stored->expires_at - now;
     throw too_many_requests("code-locked", "Too many wrong codes",
                             "Too many wrong codes were entered for this address. Request a new "
-                            "code " + in_minutes(wait) + ".",
+                            "code " +
+                                in_minutes(wait) + ".",
                             wait);
   }
   const TimeMs client_wait = app.code_requests_by_client().wait(request.peer, now);
@@ -115,20 +115,18 @@ Response verify_code(App& app, Request& request) {
                     "This sign-in code has expired. Request a new code.");
     case CodeVerdict::locked: {
       const TimeMs wait = stored->expires_at - now;
-      throw too_many_requests("code-locked", "Too many wrong codes",
-                              "Too many wrong codes were entered. Request a new code " +
-                                  in_minutes(wait) + ".",
-                              wait);
+      throw too_many_requests(
+          "code-locked", "Too many wrong codes",
+          "Too many wrong codes were entered. Request a new code " + in_minutes(wait) + ".", wait);
     }
     case CodeVerdict::wrong:
       accounts.count_wrong_try(email);
-      throw Problem(
-          400, "code-wrong", "Wrong code",
-          check.tries_left > 0
-              ? "That code is not correct. " + std::to_string(check.tries_left) +
-                    (check.tries_left == 1 ? " try" : " tries") + " left."
-              : "That code is not correct, and it is now locked. Request a new code " +
-                    in_minutes(stored->expires_at - now) + ".");
+      throw Problem(400, "code-wrong", "Wrong code",
+                    check.tries_left > 0
+                        ? "That code is not correct. " + std::to_string(check.tries_left) +
+                              (check.tries_left == 1 ? " try" : " tries") + " left."
+                        : "That code is not correct, and it is now locked. Request a new code " +
+                              in_minutes(stored->expires_at - now) + ".");
     case CodeVerdict::accepted:
       break;
   }

@@ -112,8 +112,7 @@ TEST_F(Auth, AskingForANewCodeKeepsTheWrongTries) {
 
 TEST_F(Auth, CodeRequestsAreLimitedPerAddress) {
   for (int i = 0; i < 5; ++i) request_code("often@example.com");
-  const auto sixth =
-      send_json(port, "POST", "/auth/resend-code", {{"email", "often@example.com"}});
+  const auto sixth = send_json(port, "POST", "/auth/resend-code", {{"email", "often@example.com"}});
   ASSERT_TRUE(is_problem(sixth, 429));
   EXPECT_EQ(sixth.json()["type"], "urn:halcyr:problem:too-many-code-requests");
   EXPECT_NEAR(std::stoi(sixth.header("retry-after")), 600, 60);
@@ -140,8 +139,9 @@ TEST(AuthLimits, CodeRequestsAreLimitedPerClient) {
 }
 
 TEST_F(Auth, AddressesWithControlCharactersAreRefused) {
-  for (const std::string email : {"a\x1b[31m@example.com", "a@example.com\x07",
-                                  "a\x7f@example.com", "a\xc2\x9b" "31m@example.com",
+  for (const std::string email : {"a\x1b[31m@example.com", "a@example.com\x07", "a\x7f@example.com",
+                                  "a\xc2\x9b"
+                                  "31m@example.com",
                                   "a\r@example.com"}) {
     const auto a = send_json(port, "POST", "/auth/request-code", {{"email", email}});
     ASSERT_TRUE(is_problem(a, 422)) << email;

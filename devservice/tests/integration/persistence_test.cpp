@@ -100,9 +100,7 @@ TEST(Persistence, UnusableDataPathIsAClearError) {
 
 namespace fs = std::filesystem;
 
-fs::perms mode_of(const fs::path& path) {
-  return fs::status(path).permissions() & fs::perms::mask;
-}
+fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
 
 TEST(Persistence, TheDataIsReadableByItsOwnerOnly) {
   const auto dir = scratch_dir("data");

@@ -2,13 +2,19 @@
 // cross-site writes, work done before the token is checked, connection floods.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
+
+#include <chrono>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "base64.h"
 #include "crypto.h"
@@ -65,8 +71,8 @@ class Guard : public ::testing::Test {
     return dir;
   }
   std::filesystem::path dist = interface_dir();
-  Devservice service{{"--memory", "--test-controls", "--ui", dist.string(), "--allowed-host",
-                      "devbox.lan"}};
+  Devservice service{
+      {"--memory", "--test-controls", "--ui", dist.string(), "--allowed-host", "devbox.lan"}};
   unsigned short port = service.port();
   void TearDown() override { std::filesystem::remove_all(dist); }
 };
@@ -90,8 +96,8 @@ TEST_F(Guard, OnlyTheNamesTheServiceListensOnAreAnswered) {
   };
   const std::string p = std::to_string(port);
   const std::vector<std::string> foreign = {
-      "rebound.example:" + p,  "rebound.example",      "127.0.0.1:1",  "127.0.0.1",
-      "localhost.example:" + p, "127.0.0.1.nip.io:" + p, "[::2]:" + p, "",
+      "rebound.example:" + p,     "rebound.example",       "127.0.0.1:1", "127.0.0.1",
+      "localhost.example:" + p,   "127.0.0.1.nip.io:" + p, "[::2]:" + p,  "",
       "127.0.0.1:" + p + "@evil", "devbox.lan.evil:" + p};
   for (const auto& t : targets) {
     for (const auto& host : foreign) {
@@ -103,8 +109,9 @@ TEST_F(Guard, OnlyTheNamesTheServiceListensOnAreAnswered) {
   // Nothing reached the handlers: no code was mailed.
   EXPECT_TRUE(send(port, "GET", "/_dev/outbox").json()["mails"].empty());
 
-  for (const std::string& host : std::vector<std::string>{"127.0.0.1:" + p, "localhost:" + p, "LocalHost:" + p,
-                                 "[::1]:" + p, "devbox.lan", "devbox.lan:9000", "DEVBOX.lan:" + p}) {
+  for (const std::string& host :
+       std::vector<std::string>{"127.0.0.1:" + p, "localhost:" + p, "LocalHost:" + p, "[::1]:" + p,
+                                "devbox.lan", "devbox.lan:9000", "DEVBOX.lan:" + p}) {
     EXPECT_EQ(send(port, "GET", "/v1/health", {{"Host", host}}).status, 200u) << host;
     EXPECT_EQ(send(port, "GET", "/", {{"Host", host}}).status, 200u) << host;
   }
@@ -123,23 +130,26 @@ TEST_F(Guard, WritesFromForeignOriginsAreRefused) {
   const auto user = sign_in(port, "keeper@example.com");
   const std::string own = "http://" + at(port);
   // The "simple" request any page can send with mode: "no-cors": no body, text/plain.
-  for (const std::string& origin : std::vector<std::string>{"http://evil.example", "null", "https://127.0.0.1:" +
-                                   std::to_string(port) + ".evil.example", "http://127.0.0.1:5274",
-                                   "kestrow://app.evil", "http://localhost:1"}) {
-    const auto reset = send(port, "POST", "/_dev/reset",
-                            {{"Origin", origin}, {"Content-Type", "text/plain"}}, "");
+  for (const std::string& origin : std::vector<std::string>{
+           "http://evil.example", "null",
+           "https://127.0.0.1:" + std::to_string(port) + ".evil.example", "http://127.0.0.1:5274",
+           "kestrow://app.evil", "http://localhost:1"}) {
+    const auto reset =
+        send(port, "POST", "/_dev/reset", {{"Origin", origin}, {"Content-Type", "text/plain"}}, "");
     EXPECT_TRUE(is_problem(reset, 403)) << origin;
     const auto code = send_json(port, "POST", "/auth/request-code", {{"email", "x@example.com"}},
                                 {{"Origin", origin}});
     EXPECT_TRUE(is_problem(code, 403)) << origin;
-    const auto logout = send(port, "POST", "/auth/logout", bearer(user.token, {{"Origin", origin}}));
+    const auto logout =
+        send(port, "POST", "/auth/logout", bearer(user.token, {{"Origin", origin}}));
     EXPECT_TRUE(is_problem(logout, 403)) << origin;
     const auto rename = send_json(port, "PATCH", "/auth/me", {{"firstName", "Mallory"}},
                                   bearer(user.token, {{"Origin", origin}}));
     EXPECT_TRUE(is_problem(rename, 403)) << origin;
     // A WebSocket upgrade is held to the same rule.
-    const auto upgrade = send(port, "GET", "/v1/health",
-                              {{"Origin", origin}, {"Upgrade", "websocket"}, {"Connection", "Upgrade"}});
+    const auto upgrade =
+        send(port, "GET", "/v1/health",
+             {{"Origin", origin}, {"Upgrade", "websocket"}, {"Connection", "Upgrade"}});
     EXPECT_TRUE(is_problem(upgrade, 403)) << origin;
   }
   // The account and its session survived every attempt.
@@ -151,10 +161,10 @@ TEST_F(Guard, WritesFromForeignOriginsAreRefused) {
   EXPECT_EQ(send(port, "GET", "/v1/health", {{"Origin", "http://evil.example"}}).status, 200u);
   // The service's own pages, the desktop app, the development server and clients
   // that send no Origin may write.
-  for (const std::string& origin : std::vector<std::string>{own, "http://localhost:" + std::to_string(port),
-                                   std::string("kestrow://app"), std::string("http://127.0.0.1:5273"),
-                                   std::string("http://localhost:5273"),
-                                   std::string("http://devbox.lan:8080")}) {
+  for (const std::string& origin : std::vector<std::string>{
+           own, "http://localhost:" + std::to_string(port), std::string("kestrow://app"),
+           std::string("http://127.0.0.1:5273"), std::string("http://localhost:5273"),
+           std::string("http://devbox.lan:8080")}) {
     EXPECT_EQ(send_json(port, "POST", "/auth/request-code", {{"email", "ok@example.com"}},
                         {{"Origin", origin}})
                   .status,
@@ -233,6 +243,52 @@ TEST(GuardConnections, TheCapAndTheHeaderDeadlineHold) {
   EXPECT_EQ(send(port, "GET", "/v1/health").status, 200u);
 }
 
+// CPU time a process has used, in clock ticks, from /proc.
+long cpu_ticks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) {
+      stime = std::stol(field);
+      break;
+    }
+  }
+  return utime + stime;
+}
+
+TEST(GuardConnections, OutOfDescriptorsTheServiceWaitsInsteadOfSpinning) {
+  Devservice service{{"--memory"}};
+  const auto port = service.port();
+  rlimit usual{};
+  ASSERT_EQ(prlimit(service.pid(), RLIMIT_NOFILE, nullptr, &usual), 0);
+  rlimit few{24, usual.rlim_max};
+  ASSERT_EQ(prlimit(service.pid(), RLIMIT_NOFILE, &few, nullptr), 0);
+  // More clients than the service has descriptors left: accept fails with EMFILE.
+  std::vector<std::unique_ptr<Connection>> held;
+  for (int i = 0; i < 40; ++i) held.push_back(std::make_unique<Connection>(port));
+  const long before = cpu_ticks(service.pid());
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long used = cpu_ticks(service.pid()) - before;
+  // A retry loop without a pause would burn the two seconds (about 200 ticks).
+  EXPECT_LT(used, 20) << "ticks used while out of descriptors";
+  // It says so, a few times a second rather than in a tight loop.
+  const std::string log = service.stderr_text();
+  std::size_t failures = 0;
+  for (auto at = log.find("accept failed"); at != std::string::npos;
+       at = log.find("accept failed", at + 1)) {
+    ++failures;
+  }
+  EXPECT_GT(failures, 0u);
+  EXPECT_LT(failures, 40u);
+  held.clear();
+  ASSERT_EQ(prlimit(service.pid(), RLIMIT_NOFILE, &usual, nullptr), 0);
+  EXPECT_EQ(send(port, "GET", "/v1/health").status, 200u);
+}
+
 // A token signed with the service's key, so that only its content is wrong.
 std::string signed_token(const std::string& key, const std::string& header,
                          const std::string& payload) {
@@ -278,12 +334,12 @@ TEST(GuardTokens, EveryMalformedTokenIs401) {
                     R"({"sub":")" + sub + R"(","jti":"j","exp":18446744073709551615})")},
       {"exp overflowing when scaled",
        signed_token(key, hs256, R"({"sub":")" + sub + R"(","jti":"j","exp":9223372036854775})")},
-      {"exp negative",
-       signed_token(key, hs256, R"({"sub":")" + sub + R"(","jti":"j","exp":-1})")},
-      {"iat text", signed_token(key, hs256,
-                                R"({"sub":")" + sub + R"(","jti":"j","iat":"x","exp":4102444800})")},
-      {"iat a list", signed_token(key, hs256,
-                                  R"({"sub":")" + sub + R"(","jti":"j","iat":[],"exp":4102444800})")},
+      {"exp negative", signed_token(key, hs256, R"({"sub":")" + sub + R"(","jti":"j","exp":-1})")},
+      {"iat text",
+       signed_token(key, hs256,
+                    R"({"sub":")" + sub + R"(","jti":"j","iat":"x","exp":4102444800})")},
+      {"iat a list",
+       signed_token(key, hs256, R"({"sub":")" + sub + R"(","jti":"j","iat":[],"exp":4102444800})")},
       {"signed with another key", signed_token("another-key-entirely!", hs256, good_payload)},
   };
   for (const auto& [name, token] : cases) {
@@ -299,8 +355,9 @@ TEST(GuardTokens, EveryMalformedTokenIs401) {
 TEST(GuardHeaders, InputNeverBecomesAHeaderLine) {
   Devservice service{{"--memory", "--test-controls"}};
   const auto port = service.port();
-  for (const std::string& value : std::vector<std::string>{"1\r\nSet-Cookie: stolen=1", "1\nX-Injected: yes", "1\r",
-                                  std::string("1\0", 2), "1\x7f", "\xc3\xa9"}) {
+  for (const std::string& value :
+       std::vector<std::string>{"1\r\nSet-Cookie: stolen=1", "1\nX-Injected: yes", "1\r",
+                                std::string("1\0", 2), "1\x7f", "\xc3\xa9"}) {
     const auto a = send_json(port, "POST", "/_dev/faults",
                              {{"path", "/v1/health"}, {"status", 503}, {"retry_after", value}});
     ASSERT_TRUE(is_problem(a, 422)) << value;
@@ -310,17 +367,17 @@ TEST(GuardHeaders, InputNeverBecomesAHeaderLine) {
   EXPECT_EQ(health.status, 200u);  // no fault was armed
   EXPECT_FALSE(health.has_header("set-cookie"));
   // Seconds and HTTP dates still work.
-  for (const std::string& value : std::vector<std::string>{"120", "Wed, 21 Oct 2026 07:28:00 GMT"}) {
-    ASSERT_EQ(send_json(port, "POST", "/_dev/faults",
-                        {{"path", "/v1/health"}, {"status", 503}, {"retry_after", value},
-                         {"times", 1}})
-                  .status,
-              201u);
+  for (const std::string& value :
+       std::vector<std::string>{"120", "Wed, 21 Oct 2026 07:28:00 GMT"}) {
+    ASSERT_EQ(
+        send_json(port, "POST", "/_dev/faults",
+                  {{"path", "/v1/health"}, {"status", 503}, {"retry_after", value}, {"times", 1}})
+            .status,
+        201u);
     EXPECT_EQ(send(port, "GET", "/v1/health").header("retry-after"), value);
   }
   // A Host or Origin carrying junk is refused, not echoed.
-  const auto junk = send(port, "POST", "/_dev/reset",
-                         {{"Origin", "http://127.0.0.1:5273\tx"}});
+  const auto junk = send(port, "POST", "/_dev/reset", {{"Origin", "http://127.0.0.1:5273\tx"}});
   EXPECT_TRUE(is_problem(junk, 403));
   EXPECT_FALSE(junk.has_header("access-control-allow-origin"));
 }

@@ -16,7 +16,7 @@ TEST(HostRules, HostValues) {
       {"LOCALHOST:8443", true},
       {"[::1]:8443", true},
       {"[0:0:0:0:0:0:0:1]:8443", false},  // only the usual spelling
-      {"devbox.lan", true},                // extra names: any port
+      {"devbox.lan", true},               // extra names: any port
       {"devbox.lan:1234", true},
       {"[fd00::5]:8443", true},
       {"127.0.0.1:8444", false},

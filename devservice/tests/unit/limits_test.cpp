@@ -52,10 +52,13 @@ TEST(ControlCharacters, WhatATerminalCouldTakeForAnEscape) {
       {"a\t@b.c", true},
       {std::string("a\0@b.c", 6), true},
       {"a\x7f@b.c", true},
-      {"a\xc2\x9b" "2J@b.c", true},  // U+009B, the one-byte CSI
-      {"a\xc2\xa0@b.c", false},      // U+00A0 is not a control
+      {"a\xc2\x9b"
+       "2J@b.c",
+       true},                    // U+009B, the one-byte CSI
+      {"a\xc2\xa0@b.c", false},  // U+00A0 is not a control
   };
-  for (const auto& [text, control] : cases) EXPECT_EQ(has_control_characters(text), control) << text;
+  for (const auto& [text, control] : cases)
+    EXPECT_EQ(has_control_characters(text), control) << text;
 }
 
 }  // namespace

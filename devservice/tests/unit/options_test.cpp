@@ -24,6 +24,9 @@ TEST(Options, Defaults) {
   EXPECT_EQ(p.options.seed, Seed::demo);
   EXPECT_FALSE(p.options.test_controls);
   EXPECT_FALSE(p.options.token_key);
+  EXPECT_TRUE(p.options.allowed_hosts.empty());
+  EXPECT_EQ(p.options.max_connections, 256);
+  EXPECT_EQ(p.options.header_timeout_s, 10);
 }
 
 TEST(Options, XdgDataHomeWins) {
@@ -32,10 +35,27 @@ TEST(Options, XdgDataHomeWins) {
 }
 
 TEST(Options, EveryOption) {
-  const auto p = parse_options(
-      {"--listen", "localhost:0", "--memory", "--ui", "dist", "--seed", "empty", "--test-controls",
-       "--token-key", "0123456789abcdef", "--assistant-latency", "900"},
-      env({}));
+  const auto p = parse_options({"--listen",
+                                "localhost:0",
+                                "--memory",
+                                "--ui",
+                                "dist",
+                                "--seed",
+                                "empty",
+                                "--test-controls",
+                                "--token-key",
+                                "0123456789abcdef",
+                                "--assistant-latency",
+                                "900",
+                                "--allowed-host",
+                                "devbox.lan",
+                                "--allowed-host",
+                                "[fd00::5]",
+                                "--max-connections",
+                                "8",
+                                "--header-timeout",
+                                "3"},
+                               env({}));
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.options.host, "127.0.0.1");
   EXPECT_EQ(p.options.port, 0);
@@ -46,6 +66,9 @@ TEST(Options, EveryOption) {
   EXPECT_TRUE(p.options.test_controls);
   EXPECT_EQ(p.options.token_key, "0123456789abcdef");
   EXPECT_EQ(p.options.assistant_latency_ms, 900);
+  EXPECT_EQ(p.options.allowed_hosts, (std::vector<std::string>{"devbox.lan", "[fd00::5]"}));
+  EXPECT_EQ(p.options.max_connections, 8);
+  EXPECT_EQ(p.options.header_timeout_s, 3);
 }
 
 TEST(Options, TokenKeyFromEnvironmentUnlessGiven) {
@@ -80,6 +103,15 @@ TEST(Options, Errors) {
       {"--assistant-latency", "-5"},
       {"--assistant-latency", "9x"},
       {"--assistant-latency", "60001"},
+      {"--allowed-host"},
+      {"--allowed-host", ""},
+      {"--allowed-host", "devbox.lan:8443"},  // names only: any port is accepted
+      {"--allowed-host", "http://devbox.lan"},
+      {"--allowed-host", "devbox lan"},
+      {"--max-connections", "0"},
+      {"--max-connections", "lots"},
+      {"--header-timeout", "0"},
+      {"--header-timeout", "601"},
   };
   for (const auto& args : bad) {
     EXPECT_NE(parse_options(args, env({{"HOME", "/h"}})).error, "") << args[0];
