@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "assistant/controls.h"
+#include "chat/assistant/controls.h"
 #include "brain_scenarios.h"
 #include "clock.h"
 #include "faults.h"
