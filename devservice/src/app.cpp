@@ -1,11 +1,17 @@
 #include "app.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "crypto.h"
 #include "http/cors.h"
+#include "http/request_guard.h"
 #include "http/static_files.h"
 #include "json_body.h"
 #include "problem.h"
@@ -22,17 +28,49 @@ namespace halcyr {
 
 namespace {
 
+// Folders this service creates for its data are its own: 0700. Folders that
+// already exist (a shared parent such as /tmp) are left as they are.
+void create_private_folders(const fs::path& folder) {
+  if (folder.empty() || fs::exists(folder)) return;
+  create_private_folders(folder.parent_path());
+  std::error_code ec;
+  fs::create_directory(folder, ec);
+  if (!ec) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (ec) {
+    throw DatabaseError("cannot create the data folder " + folder.string() + ": " + ec.message());
+  }
+}
+
+// The database holds the signing key and sign-in state: readable by its owner
+// only, and so are SQLite's -wal and -shm files, which it creates with the
+// database's own mode. Files from before are tightened too.
+void make_owner_only(const fs::path& path) {
+  for (const std::string suffix : {"", "-wal", "-shm", "-journal"}) {
+    const fs::path file = path.string() + suffix;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+      if (!suffix.empty()) continue;
+      // Created empty here with the right mode, so it is never readable by others.
+      const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+      if (fd < 0) {
+        throw DatabaseError("cannot create the database " + file.string() + ": " +
+                            std::strerror(errno));
+      }
+      ::close(fd);
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace, ec);
+    if (ec) {
+      throw DatabaseError("cannot make " + file.string() + " private: " + ec.message());
+    }
+  }
+}
+
 std::unique_ptr<Database> open_database(const Options& options) {
   if (options.memory) return std::make_unique<Database>(":memory:");
   const fs::path path(*options.data_path);
-  if (path.has_parent_path()) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) {
-      throw DatabaseError("cannot create the data folder " + path.parent_path().string() + ": " +
-                          ec.message());
-    }
-  }
+  create_private_folders(path.parent_path());
+  make_owner_only(path);
   return std::make_unique<Database>(path.string());
 }
 
@@ -66,7 +104,10 @@ std::string reason_title(unsigned status) {
 
 }  // namespace
 
-App::App(Options options, std::ostream& out) : options_(std::move(options)), out_(out) {
+App::App(Options options, std::ostream& out)
+    : options_(std::move(options)),
+      out_(out),
+      host_rules_(options_.port, options_.host, options_.allowed_hosts) {
   db_ = open_database(options_);
   migrate(*db_);
   seed_once(*db_, options_.seed, clock_.now());
@@ -74,6 +115,7 @@ App::App(Options options, std::ostream& out) : options_(std::move(options)), out
   signer_ = std::make_unique<TokenSigner>(key);
   code_key_ = hmac_sha256(key, "sign-in codes");
   assistant_.latency_ms = options_.assistant_latency_ms;
+  if (options_.test_controls) code_requests_by_client_.set_limit(kCodeRequestsPerClientUnderTest);
   register_routes(router_, *this);
 }
 
@@ -81,6 +123,8 @@ void App::reset(Seed seed) {
   clock_.reset();
   wipe_and_seed(*db_, seed, clock_.now());
   outbox_.clear();
+  code_requests_by_address_.clear();
+  code_requests_by_client_.clear();
   faults_.clear();
   scenario_ = StatusScenario{};
   assistant_ = AssistantControls{};
@@ -88,6 +132,23 @@ void App::reset(Seed seed) {
   runs_.clear();
   run_controls_ = RunControls{};
   flows_.clear();
+}
+
+void App::listening_on(unsigned short port, const std::string& address) {
+  host_rules_ = HostRules(port, address, options_.allowed_hosts);
+}
+
+std::optional<Response> App::screen(Request& request) {
+  try {
+    admit(request);
+    return std::nullopt;
+  } catch (const Problem& p) {
+    Response response = Response::problem(p, request.path);
+    add_cors_headers(request, response);
+    return response;
+  } catch (const std::exception&) {
+    return std::nullopt;  // answered in full, with its log line, once the body is read
+  }
 }
 
 Response App::handle(Request& request) {
@@ -110,7 +171,15 @@ Response App::handle(Request& request) {
 }
 
 Response App::dispatch(Request& request) {
+  const Route* route = admit(request);
   if (is_preflight(request)) return preflight_answer(request);
+  if (!route) return serve_interface(request);
+  return route->handler(request);
+}
+
+const Route* App::admit(Request& request) {
+  if (auto refused = guard_request(request, host_rules_)) throw *refused;
+  if (is_preflight(request)) return nullptr;
 
   const RouteMatch match = router_.match(request.method, request.path);
   const bool is_api =
@@ -122,7 +191,7 @@ Response App::dispatch(Request& request) {
     if (is_api || (starts_with_segment(request.path, "/auth") && !page_request)) {
       throw not_found("There is no route " + request.path + ".");
     }
-    return serve_interface(request);
+    return nullptr;
   }
   const Route* route = match.route;
   if (route && route->access == Access::test_control && !options_.test_controls) {
@@ -139,7 +208,7 @@ Response App::dispatch(Request& request) {
   request.route_template = route->path_template;
   if (route->access == Access::account || route->access == Access::workspace) authenticate(request);
   if (route->access == Access::workspace) choose_workspace(request);
-  return route->handler(request);
+  return route;
 }
 
 void App::authenticate(Request& request) {

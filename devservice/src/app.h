@@ -12,13 +12,16 @@
 #include "clock.h"
 #include "faults.h"
 #include "flows/store.h"
+#include "http/host_rules.h"
 #include "http/message.h"
 #include "http/router.h"
 #include "options.h"
+#include "signin_code.h"
 #include "outbox.h"
 #include "runs/controls.h"
 #include "runs/store.h"
 #include "runs/stream.h"
+#include "rate_limit.h"
 #include "store/database.h"
 #include "token.h"
 
@@ -31,7 +34,15 @@ class App {
   // `out` receives the operator's lines (start line, mailed codes).
   App(Options options, std::ostream& out);
 
-  // Answers a request completely; never throws.
+  // The port and address the server really listens on: the names a request's
+  // Host may give follow from them. Until called, port 0 is assumed.
+  void listening_on(unsigned short port, const std::string& address);
+
+  // Checks what can be checked from the header alone (Host, Origin, route,
+  // token, workspace) so that a refused request's body is never read. The
+  // refusal, or nullopt when the body may be read.
+  std::optional<Response> screen(Request& request);
+  // Answers a request completely, running the same checks again; never throws.
   Response handle(Request& request);
   // The fault armed for this request, if any (only with the test controls).
   std::optional<Fault> fault_for(const Request& request);
@@ -47,6 +58,8 @@ class App {
   const TokenSigner& signer() const { return *signer_; }
   const std::string& code_key() const { return code_key_; }
   Outbox& outbox() { return outbox_; }
+  WindowLimiter& code_requests_by_address() { return code_requests_by_address_; }
+  WindowLimiter& code_requests_by_client() { return code_requests_by_client_; }
   FaultTable& faults() { return faults_; }
   StatusScenario& scenario() { return scenario_; }
   AssistantControls& assistant() { return assistant_; }
@@ -61,6 +74,9 @@ class App {
 
  private:
   Response dispatch(Request& request);
+  // The guard, the route and its access checks; nullptr for an interface file.
+  // Throws the refusal as a Problem.
+  const Route* admit(Request& request);
   void authenticate(Request& request);
   void choose_workspace(Request& request);
   Response serve_interface(const Request& request);
@@ -72,6 +88,8 @@ class App {
   std::unique_ptr<TokenSigner> signer_;
   std::string code_key_;
   Outbox outbox_;
+  WindowLimiter code_requests_by_address_{kCodeRequestsPerAddress, kCodeRequestWindowMs};
+  WindowLimiter code_requests_by_client_{kCodeRequestsPerClient, kCodeRequestWindowMs};
   FaultTable faults_;
   StatusScenario scenario_;
   AssistantControls assistant_;
@@ -80,6 +98,7 @@ class App {
   RunFeeds run_feeds_;
   FlowStore flows_;
   Router router_;
+  HostRules host_rules_;
 };
 
 }  // namespace halcyr

@@ -41,7 +41,12 @@ Fault parse_fault(const nlohmann::json& body) {
     }
     fault.body = *b;
   }
-  if (auto r = f.text("retry_after", false, 64)) fault.retry_after = *r;
+  if (auto r = f.text("retry_after", false, 64)) {
+    if (!is_safe_header_value(*r)) {
+      f.fail("retry_after", "must be printable text on one line (seconds or an HTTP date)");
+    }
+    fault.retry_after = *r;
+  }
   if (auto d = f.boolean("drop", false)) fault.drop = *d;
   if (auto t = f.integer("times", false, 1, 1000000)) fault.times = static_cast<int>(*t);
   if (fault.retry_after && !fault.status) f.fail("retry_after", "needs a status");

@@ -44,6 +44,9 @@ class BodyFields {
 // blanks and exactly one at sign.
 bool is_email_shape(std::string_view text);
 std::string trim(std::string_view text);
+// C0 controls, DEL and C1 controls (U+0080 to U+009F in UTF-8): what a terminal
+// may take for an escape sequence.
+bool has_control_characters(std::string_view text);
 std::string lower_ascii(std::string_view text);
 
 }  // namespace halcyr

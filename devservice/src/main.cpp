@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     });
 
     const auto endpoint = server.local_endpoint();
+    app.listening_on(endpoint.port(), endpoint.address().to_string());
     const std::string host = endpoint.address().is_v6() ? "[" + endpoint.address().to_string() + "]"
                                                         : endpoint.address().to_string();
     std::cout << "halcyr-devservice listening on http://" << host << ":" << endpoint.port() << "/"

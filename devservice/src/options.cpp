@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace halcyr {
@@ -31,6 +32,29 @@ bool parse_listen(const std::string& text, std::string& host, unsigned short& po
   return true;
 }
 
+bool parse_int(const std::string& text, int& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// A host name or IP literal without a port: letters, digits, '-', '.', '_', or a bracketed IPv6.
+bool is_host_name(const std::string& name) {
+  if (name.empty() || name.size() > 253) return false;
+  if (name.front() == '[') {
+    if (name.size() < 4 || name.back() != ']') return false;
+    for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+      const char c = name[i];
+      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+    }
+    return true;
+  }
+  for (char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_')
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> default_data_path(const EnvLookup& env) {
@@ -58,6 +82,10 @@ std::string usage_text() {
          "  --test-controls      enable /_dev/faults, /_dev/clock, /_dev/reset, /_dev/scenario\n"
          "  --assistant-latency MS  the assistant's thinking time before each answer (default 0)\n"
          "  --token-key KEY      token signing key (else $HALCYR_DEV_TOKEN_KEY, else generated)\n"
+         "  --allowed-host NAME  also answer requests whose Host is NAME (repeatable; by default\n"
+         "                       only 127.0.0.1, localhost and [::1] at the listening port)\n"
+         "  --max-connections N  connections served at once (default 256)\n"
+         "  --header-timeout S   seconds a client may take to send a request header (default 10)\n"
          "  --routes             print every route and exit\n"
          "  --help               print this text\n";
 }
@@ -109,6 +137,21 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const EnvLooku
       if (ms < 0 || ms > 60000)
         return fail("--assistant-latency needs milliseconds from 0 to 60000");
       o.assistant_latency_ms = ms;
+    } else if (arg == "--allowed-host") {
+      if (!value(v) || !is_host_name(v)) {
+        return fail("--allowed-host needs a host name without a port, for example devbox.lan");
+      }
+      o.allowed_hosts.push_back(v);
+    } else if (arg == "--max-connections") {
+      int n = 0;
+      if (!value(v) || !parse_int(v, n) || n < 1 || n > 100000)
+        return fail("--max-connections needs a number from 1 to 100000");
+      o.max_connections = n;
+    } else if (arg == "--header-timeout") {
+      int n = 0;
+      if (!value(v) || !parse_int(v, n) || n < 1 || n > 600)
+        return fail("--header-timeout needs seconds from 1 to 600");
+      o.header_timeout_s = n;
     } else if (arg == "--token-key") {
       if (!value(v)) return fail("--token-key needs a key");
       o.token_key = v;

@@ -19,6 +19,9 @@ struct Options {
   bool test_controls = false;
   int assistant_latency_ms = 0;  // the assistant's thinking time before each answer
   std::optional<std::string> token_key;
+  std::vector<std::string> allowed_hosts;  // extra names a request's Host may give
+  int max_connections = 256;
+  int header_timeout_s = 10;  // how long a client may take to send a request's header
   bool help = false;
   bool print_routes = false;
 };

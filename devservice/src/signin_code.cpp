@@ -26,6 +26,10 @@ std::string hash_code(std::string_view key, std::string_view email, std::string_
   return to_hex(hmac_sha256(key, input));
 }
 
+bool is_locked(const std::optional<StoredCode>& stored, TimeMs now) {
+  return stored && stored->failed_attempts >= kCodeMaxWrongTries && now < stored->expires_at;
+}
+
 CodeCheck check_code(const std::optional<StoredCode>& stored, std::string_view presented_hash,
                      TimeMs now) {
   if (!stored) return {CodeVerdict::missing, 0};

@@ -1,12 +1,16 @@
 #include "token.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "crypto.h"
 
 namespace halcyr {
 
 namespace {
+// Far beyond any real expiry, and small enough to count in milliseconds.
+constexpr std::uint64_t kMaxSeconds = 1ULL << 40;
 const std::string kHeader = base64url_encode(R"({"alg":"HS256","typ":"JWT"})");
 }
 
@@ -41,7 +45,11 @@ TokenCheck TokenSigner::verify(std::string_view token, TimeMs now) const {
     return check;
   }
   const auto header = nlohmann::json::parse(header_json, nullptr, false);
-  if (!header.is_object() || header.value("alg", "") != "HS256") return check;
+  if (!header.is_object()) return check;
+  const auto alg = header.find("alg");
+  if (alg == header.end() || !alg->is_string() || alg->get_ref<const std::string&>() != "HS256") {
+    return check;
+  }
 
   const std::string expected = hmac_sha256(key_, token.substr(0, second));
   if (!equal_secure(expected, signature)) {
@@ -50,17 +58,33 @@ TokenCheck TokenSigner::verify(std::string_view token, TimeMs now) const {
   }
 
   const auto payload = nlohmann::json::parse(payload_json, nullptr, false);
-  if (!payload.is_object() || !payload.contains("sub") || !payload["sub"].is_string() ||
-      !payload.contains("exp") || !payload["exp"].is_number_integer() || !payload.contains("jti") ||
-      !payload["jti"].is_string()) {
-    return check;
-  }
+  if (!payload.is_object()) return check;
+  // Times in seconds, as whole numbers a millisecond clock can hold.
+  auto seconds = [&](const char* name) -> std::optional<TimeMs> {
+    const auto it = payload.find(name);
+    if (it == payload.end() || !it->is_number_integer()) return std::nullopt;
+    if (it->is_number_unsigned() ? it->get<std::uint64_t>() > kMaxSeconds
+                                 : (it->get<std::int64_t>() < 0 ||
+                                    it->get<std::int64_t>() > static_cast<std::int64_t>(kMaxSeconds))) {
+      return std::nullopt;
+    }
+    return it->get<TimeMs>() * 1000;
+  };
+  auto text = [&](const char* name) -> std::optional<std::string> {
+    const auto it = payload.find(name);
+    if (it == payload.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  const auto sub = text("sub");
+  const auto jti = text("jti");
+  const auto exp = seconds("exp");
+  const auto iat = payload.contains("iat") ? seconds("iat") : std::optional<TimeMs>(0);
+  if (!sub || sub->empty() || !jti || !exp || !iat) return check;
   TokenClaims claims;
-  claims.sub = payload["sub"].get<std::string>();
-  claims.jti = payload["jti"].get<std::string>();
-  claims.expires_at = payload["exp"].get<TimeMs>() * 1000;
-  claims.issued_at = payload.value("iat", TimeMs{0}) * 1000;
-  if (claims.sub.empty()) return check;
+  claims.sub = *sub;
+  claims.jti = *jti;
+  claims.expires_at = *exp;
+  claims.issued_at = *iat;
   if (now >= claims.expires_at) {
     check.fault = TokenFault::expired;
     return check;

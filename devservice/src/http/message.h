@@ -52,6 +52,10 @@ struct Response {
   void set_header(std::string name, std::string value);
 };
 
+// A value that can be sent as a header field as it is: printable ASCII and
+// tabs, so no line break can start a header or answer of its own.
+bool is_safe_header_value(std::string_view value);
+
 // Splits a target into its path and decoded query values. Returns false for a
 // target that is not an origin-form path or whose escapes are broken.
 bool split_target(std::string_view target, std::string& path,

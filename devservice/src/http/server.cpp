@@ -25,6 +25,7 @@ namespace {
 
 constexpr auto kIdleTimeout = std::chrono::seconds(120);
 constexpr std::size_t kDrainLimit = 8 * 1024 * 1024;
+constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(200);
 
 }  // namespace
 
@@ -37,8 +38,15 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, App& app, StreamRegistry& streams)
-      : stream_(std::move(socket)), timer_(stream_.get_executor()), app_(app), streams_(streams) {
+  // `slot` counts this connection against the server's cap while the session lives
+  // (a stream that takes the connection over keeps it).
+  Session(tcp::socket socket, App& app, StreamRegistry& streams, std::shared_ptr<void> slot)
+      : stream_(std::move(socket)),
+        timer_(stream_.get_executor()),
+        header_timer_(stream_.get_executor()),
+        app_(app),
+        streams_(streams),
+        slot_(std::move(slot)) {
     beast::error_code ec;
     auto remote = stream_.socket().remote_endpoint(ec);
     peer_ = ec ? "-" : remote.address().to_string();
@@ -46,25 +54,61 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void start() { read_header(); }
 
+  // Answers 503 without reading anything: the server is at its connection cap.
+  void refuse_busy() {
+    Response r = Response::problem(
+        Problem(503, "busy", "Service Unavailable",
+                "The service is serving as many connections as it allows. Try again shortly.")
+            .with_header("Retry-After", "1"),
+        "/");
+    send(std::move(r), false, false, "-", "-", std::chrono::steady_clock::now());
+  }
+
  private:
   void read_header() {
     parser_.emplace();
     parser_->header_limit(kMaxHeaderBytes);
     parser_->body_limit(kMaxChatBodyBytes);  // narrowed per route once the header is read
-    stream_.expires_after(kIdleTimeout);
+    // One deadline for the whole header, however slowly its bytes trickle in. It
+    // cancels the read rather than closing, so that a late client can be told.
+    stream_.expires_never();
+    header_late_ = false;
+    header_timer_.expires_after(std::chrono::seconds(app_.options().header_timeout_s));
+    header_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec) return;
+      self->header_late_ = true;
+      beast::error_code ignored;
+      self->stream_.socket().cancel(ignored);
+    });
     http::async_read_header(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
   }
 
   void on_header(beast::error_code ec) {
+    header_timer_.cancel();
     if (ec) return on_read_error(ec);
     const auto& header = parser_->get();
+    const auto started = std::chrono::steady_clock::now();
+    request_ = std::make_shared<Request>();
+    request_->method = std::string(header.method_string());
+    request_->peer = peer_;
+    request_->raw.base() = header.base();
+    if (!split_target(header.target(), request_->path, request_->query)) {
+      Response r = Response::problem(bad_request("The request target is not a valid path."), "/");
+      return send(std::move(r), false, false, request_->method, "-", started);
+    }
+    // Host, Origin, route and token are judged before a byte of the body is read.
+    if (auto refused = app_.screen(*request_)) {
+      const bool head = header.method() == http::verb::head;
+      return send(std::move(*refused), false, head, request_->method, request_->path, started);
+    }
     body_limit_ = body_limit_for(header.method_string(), header.target());
     if (auto length = parser_->content_length(); length && *length > body_limit_) {
       return answer_too_large(std::string(header.target()));
     }
     parser_->body_limit(body_limit_);
+    stream_.expires_after(kIdleTimeout);
     auto expect = header[http::field::expect];
     if (beast::iequals(expect, "100-continue")) {
       static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -82,13 +126,22 @@ class Session : public std::enable_shared_from_this<Session> {
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
                        if (ec) return self->on_read_error(ec);
-                       self->on_request(self->parser_->release());
+                       self->request_->raw = self->parser_->release();
+                       self->on_request(std::move(self->request_));
                      });
   }
 
   void on_read_error(beast::error_code ec) {
     if (ec == http::error::body_limit) {
       return answer_too_large(std::string(parser_->get().target()));
+    }
+    if (header_late_ && parser_->got_some()) {
+      Response r = Response::problem(
+          Problem(408, "request-timeout", "Request Timeout",
+                  "The request header did not arrive within " +
+                      std::to_string(app_.options().header_timeout_s) + " seconds."),
+          "/");
+      return send(std::move(r), false, false, "-", "-", std::chrono::steady_clock::now());
     }
     if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
         ec != http::error::end_of_stream && ec != http::error::partial_message) {
@@ -109,19 +162,10 @@ class Session : public std::enable_shared_from_this<Session> {
     send(std::move(r), false, false, "-", path, std::chrono::steady_clock::now());
   }
 
-  void on_request(RawRequest raw) {
+  void on_request(std::shared_ptr<Request> request) {
     const auto started = std::chrono::steady_clock::now();
-    auto request = std::make_shared<Request>();
-    request->method = std::string(raw.method_string());
-    request->peer = peer_;
-    const bool keep_alive = raw.keep_alive();
-    const bool head = raw.method() == http::verb::head;
-    const std::string target(raw.target());
-    request->raw = std::move(raw);
-    if (!split_target(target, request->path, request->query)) {
-      Response r = Response::problem(bad_request("The request target is not a valid path."), "/");
-      return send(std::move(r), false, head, request->method, "-", started);
-    }
+    const bool keep_alive = request->raw.keep_alive();
+    const bool head = request->raw.method() == http::verb::head;
 
     std::optional<Fault> fault = app_.fault_for(*request);
     if (fault && fault->latency_ms > 0) {
@@ -149,10 +193,20 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void send(Response response, bool keep_alive, bool head, const std::string& method,
             const std::string& path, std::chrono::steady_clock::time_point started) {
+    for (const auto& [name, value] : response.headers) {
+      if (is_safe_header_value(name) && is_safe_header_value(value)) continue;
+      // A value that would break the answer's framing never goes out.
+      std::cerr << "refused to send a header with a line break or control character in answer to "
+                << method << " " << path << std::endl;
+      response = Response::problem(Problem(500, "internal", "Internal Server Error",
+                                           "The service failed to answer this request."),
+                                   path);
+      break;
+    }
     if (response.stream && !head) {
       // A long-lived answer: the connection belongs to the stream from here on.
       log(method, path, std::to_string(response.status) + " stream", 0, started);
-      return start_stream(std::move(stream_), std::move(response), streams_);
+      return start_stream(std::move(stream_), std::move(response), streams_, std::move(slot_));
     }
     auto res = std::make_shared<http::response<http::string_body>>(
         static_cast<http::status>(response.status), 11);
@@ -181,6 +235,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // Before closing after an answer, read and discard what the client is still
   // sending (for example the rest of a refused body), so it can read the answer.
   void linger() {
+    slot_.reset();  // no longer served: the drain below is bounded in time and bytes
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
     stream_.expires_after(std::chrono::seconds(2));
@@ -214,10 +269,14 @@ class Session : public std::enable_shared_from_this<Session> {
 
   beast::tcp_stream stream_;
   asio::steady_timer timer_;
+  asio::steady_timer header_timer_;
+  bool header_late_ = false;
   App& app_;
   StreamRegistry& streams_;
   beast::flat_buffer buffer_;
+  std::shared_ptr<void> slot_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  std::shared_ptr<Request> request_;  // from the header on, until it is answered
   std::string peer_;
   std::string drain_buffer_;
   std::size_t drained_ = 0;
@@ -227,7 +286,7 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 Server::Server(asio::io_context& io, App& app, const tcp::endpoint& endpoint)
-    : app_(app), acceptor_(io) {
+    : app_(app), acceptor_(io), retry_timer_(io), active_(std::make_shared<std::size_t>(0)) {
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(asio::socket_base::reuse_address(true));
   acceptor_.bind(endpoint);
@@ -239,13 +298,31 @@ void Server::start() { accept(); }
 void Server::stop() {
   beast::error_code ec;
   acceptor_.close(ec);
+  retry_timer_.cancel();
   streams_.close_all();
 }
 
 void Server::accept() {
   acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
-    if (!ec) std::make_shared<Session>(std::move(socket), app_, streams_)->start();
+    if (ec) {
+      // Out of descriptors (EMFILE) or a similar passing failure: pause before
+      // trying again rather than spinning on an accept that fails at once.
+      std::cerr << "accept failed: " << ec.message() << "; retrying shortly" << std::endl;
+      retry_timer_.expires_after(kAcceptRetryDelay);
+      retry_timer_.async_wait([this](beast::error_code wait_ec) {
+        if (!wait_ec) accept();
+      });
+      return;
+    }
+    const auto cap = static_cast<std::size_t>(app_.options().max_connections);
+    if (*active_ >= cap) {
+      std::make_shared<Session>(std::move(socket), app_, streams_, nullptr)->refuse_busy();
+    } else {
+      ++*active_;
+      std::shared_ptr<void> slot(nullptr, [active = active_](void*) { --*active; });
+      std::make_shared<Session>(std::move(socket), app_, streams_, std::move(slot))->start();
+    }
     accept();
   });
 }

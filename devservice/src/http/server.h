@@ -1,12 +1,15 @@
 #pragma once
 #include <string_view>
-// HTTP/1.1 over Boost.Beast: accepts connections on one io_context thread,
-// reads each request (with size limits), applies injected faults and hands the
-// request to the App. A session owns its stream, so a later handler can take
+// HTTP/1.1 over Boost.Beast: accepts connections on one io_context thread (at
+// most --max-connections at once), reads each request header within a deadline,
+// has the App screen it (Host, Origin, route, token) before reading the body
+// (with size limits), applies injected faults and hands the request to the App. A session owns its stream, so a later handler can take
 // the connection over for a long-lived stream or a WebSocket upgrade.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <cstddef>
+#include <memory>
 
 #include "stream.h"
 
@@ -36,6 +39,8 @@ class Server {
 
   App& app_;
   boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::steady_timer retry_timer_;
+  std::shared_ptr<std::size_t> active_;  // connections being served; shared with their sessions
   StreamRegistry streams_;  // live long-lived answers, cut when the server stops
 };
 

@@ -45,12 +45,13 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection>,
                          public StreamWriter {
  public:
   StreamConnection(beast::tcp_stream socket, std::shared_ptr<StreamProducer> producer,
-                   StreamRegistry& registry)
+                   StreamRegistry& registry, std::shared_ptr<void> keep)
       : socket_(std::move(socket)),
         tick_timer_(socket_.get_executor()),
         pause_timer_(socket_.get_executor()),
         producer_(std::move(producer)),
-        registry_(registry) {}
+        registry_(registry),
+        keep_(std::move(keep)) {}
 
   void start(std::string response_head) {
     registry_.add(shared_from_this());
@@ -103,6 +104,7 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection>,
     auto self = shared_from_this();
     registry_.remove(self);
     producer_->closed();
+    keep_.reset();
   }
 
  private:
@@ -183,6 +185,7 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection>,
   asio::steady_timer pause_timer_;
   std::shared_ptr<StreamProducer> producer_;
   StreamRegistry& registry_;
+  std::shared_ptr<void> keep_;
   std::deque<Piece> queue_;
   std::size_t buffered_ = 0;
   bool writing_ = false;
@@ -198,10 +201,11 @@ void StreamRegistry::close_all() {
   live_.clear();
 }
 
-void start_stream(beast::tcp_stream socket, Response response, StreamRegistry& registry) {
+void start_stream(beast::tcp_stream socket, Response response, StreamRegistry& registry,
+                  std::shared_ptr<void> keep) {
   auto producer = response.stream;
-  auto connection =
-      std::make_shared<StreamConnection>(std::move(socket), std::move(producer), registry);
+  auto connection = std::make_shared<StreamConnection>(std::move(socket), std::move(producer),
+                                                       registry, std::move(keep));
   connection->start(head(response));
 }
 

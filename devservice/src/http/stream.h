@@ -11,9 +11,11 @@
 // - writes the producer's keep-alive text after `keepalive` of silence;
 // - never applies the idle cut of plain requests, but gives each write
 //   kWriteDeadline to complete;
-// - bounds what waits for a slow reader: when more than the producer's
-//   buffer_limit() bytes are queued, the connection is cut (no last chunk).
-//   Producers replay from a cursor, so the reader resumes where it stopped;
+// - bounds what waits for a slow reader. Producers that pull from a log stop
+//   producing while buffered() is high and carry on from their cursor at a
+//   later tick, so a slow reader gets everything, later. Whatever pushes past
+//   the producer's buffer_limit() anyway gets the connection cut (no last
+//   chunk); the reader resumes from its last id;
 // - notices the reader going away at once (a read on the socket ends);
 // - ends with the last chunk on end(), or is cut without it on abort(), which a
 //   reader sees as a failure to resume from.
@@ -78,6 +80,8 @@ class StreamRegistry {
 
 // Writes the response head (chunked) on `socket` and runs the stream until it
 // ends. `response.stream` must be set.
-void start_stream(boost::beast::tcp_stream socket, Response response, StreamRegistry& registry);
+// `keep` lives as long as the stream (the server's count of served connections).
+void start_stream(boost::beast::tcp_stream socket, Response response, StreamRegistry& registry,
+                  std::shared_ptr<void> keep = nullptr);
 
 }  // namespace halcyr

@@ -1,4 +1,5 @@
 // Sign-in by e-mailed code, the profile, sign-out.
+#include <algorithm>
 #include <ostream>
 
 #include "../app.h"
@@ -19,12 +20,31 @@ constexpr std::size_t kMaxName = 100;
 std::string read_email(BodyFields& fields) {
   auto email = fields.text("email", true, kMaxEmail);
   if (!email) return {};
+  if (has_control_characters(*email)) {
+    fields.fail("email", "must not contain control characters");
+    return {};
+  }
   std::string normalised = lower_ascii(trim(*email));
   if (!is_email_shape(normalised)) {
     fields.fail("email", "must be an e-mail address like name@company.com");
     return {};
   }
   return normalised;
+}
+
+// "in 7 minutes" (rounded up; at least one).
+std::string in_minutes(TimeMs wait_ms) {
+  const TimeMs minutes = std::max<TimeMs>(1, (wait_ms + 59999) / 60000);
+  return "in " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+}
+
+// 429 with Retry-After in whole seconds (rounded up).
+Problem too_many_requests(std::string slug, std::string title, std::string detail,
+                          TimeMs wait_ms) {
+  const TimeMs seconds = std::max<TimeMs>(1, (wait_ms + 999) / 1000);
+  Problem p(429, std::move(slug), std::move(title), std::move(detail));
+  p.with_header("Retry-After", std::to_string(seconds));
+  return p;
 }
 
 nlohmann::json profile_json(const User& user) {
@@ -44,9 +64,30 @@ Response send_code(App& app, Request& request) {
   const std::string email = read_email(fields);
   fields.finish();
 
-  const std::string code = generate_code();
   const TimeMs now = app.clock().now();
-  Accounts(app.db()).put_code(email, hash_code(app.code_key(), email, code), now + kCodeLifetimeMs);
+  Accounts accounts(app.db());
+  if (const auto stored = accounts.code_for(email); is_locked(stored, now)) {
+    const TimeMs wait = stored->expires_at - now;
+    throw too_many_requests("code-locked", "Too many wrong codes",
+                            "Too many wrong codes were entered for this address. Request a new "
+                            "code " + in_minutes(wait) + ".",
+                            wait);
+  }
+  const TimeMs client_wait = app.code_requests_by_client().wait(request.peer, now);
+  const TimeMs address_wait = app.code_requests_by_address().wait(email, now);
+  if (client_wait > 0 || address_wait > 0) {
+    const TimeMs wait = std::max(client_wait, address_wait);
+    throw too_many_requests("too-many-code-requests", "Too many code requests",
+                            "Too many sign-in codes were asked for " +
+                                std::string(address_wait > 0 ? "this address" : "from here") +
+                                ". Request a new code " + in_minutes(wait) + ".",
+                            wait);
+  }
+  app.code_requests_by_client().record(request.peer, now);
+  app.code_requests_by_address().record(email, now);
+
+  const std::string code = generate_code();
+  accounts.put_code(email, hash_code(app.code_key(), email, code), now + kCodeLifetimeMs, now);
   app.outbox().send(email, "Your Halcyr sign-in code", code, now);
   app.out() << "sign-in code for " << email << ": " << code << std::endl;
   return Response::json(202, {{"sent", true}, {"expires_in", kCodeLifetimeMs / 1000}});
@@ -63,8 +104,8 @@ Response verify_code(App& app, Request& request) {
 
   Accounts accounts(app.db());
   const TimeMs now = app.clock().now();
-  const CodeCheck check =
-      check_code(accounts.code_for(email), hash_code(app.code_key(), email, trim(*code)), now);
+  const auto stored = accounts.code_for(email);
+  const CodeCheck check = check_code(stored, hash_code(app.code_key(), email, trim(*code)), now);
   switch (check.verdict) {
     case CodeVerdict::missing:
       throw Problem(400, "code-missing", "No code pending",
@@ -72,9 +113,13 @@ Response verify_code(App& app, Request& request) {
     case CodeVerdict::expired:
       throw Problem(400, "code-expired", "Code expired",
                     "This sign-in code has expired. Request a new code.");
-    case CodeVerdict::locked:
-      throw Problem(429, "code-locked", "Too many wrong codes",
-                    "Too many wrong codes were entered. Request a new code.");
+    case CodeVerdict::locked: {
+      const TimeMs wait = stored->expires_at - now;
+      throw too_many_requests("code-locked", "Too many wrong codes",
+                              "Too many wrong codes were entered. Request a new code " +
+                                  in_minutes(wait) + ".",
+                              wait);
+    }
     case CodeVerdict::wrong:
       accounts.count_wrong_try(email);
       throw Problem(
@@ -82,7 +127,8 @@ Response verify_code(App& app, Request& request) {
           check.tries_left > 0
               ? "That code is not correct. " + std::to_string(check.tries_left) +
                     (check.tries_left == 1 ? " try" : " tries") + " left."
-              : std::string("That code is not correct, and it is now locked. Request a new code."));
+              : "That code is not correct, and it is now locked. Request a new code " +
+                    in_minutes(stored->expires_at - now) + ".");
     case CodeVerdict::accepted:
       break;
   }

@@ -65,6 +65,9 @@ void RunEventFeed::tick(StreamWriter& out) {
   const std::string eol = controls_.split ? "\r\n" : "\n";
   for (const RunEvent& e : run->events) {
     if (e.id <= after_) continue;
+    // A reader that is behind gets the rest at later ticks, from the cursor:
+    // what waits for it stays within half the bound.
+    if (out.buffered() >= controls_.buffer_limit_bytes / 2) return;
     std::string text;
     if (controls_.noise) {
       text += sse_event("run.rehearsed", e.id, R"({"note":"an event type readers do not know"})", eol);

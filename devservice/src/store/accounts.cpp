@@ -54,12 +54,14 @@ void Accounts::update_profile(const std::string& sub, const std::optional<std::s
       {value(first_name), value(last_name), value(role), sub});
 }
 
-void Accounts::put_code(const std::string& email, const std::string& code_hash, TimeMs expires_at) {
+void Accounts::put_code(const std::string& email, const std::string& code_hash, TimeMs expires_at,
+                        TimeMs now) {
   db_.run(
       "INSERT INTO signin_codes (email, code_hash, expires_at, failed_attempts) VALUES (?, ?, ?, 0)"
       " ON CONFLICT(email) DO UPDATE SET code_hash = excluded.code_hash,"
-      " expires_at = excluded.expires_at, failed_attempts = 0",
-      {email, code_hash, expires_at});
+      " failed_attempts = CASE WHEN signin_codes.expires_at > ? THEN signin_codes.failed_attempts"
+      " ELSE 0 END, expires_at = excluded.expires_at",
+      {email, code_hash, expires_at, now});
 }
 
 std::optional<StoredCode> Accounts::code_for(const std::string& email) {

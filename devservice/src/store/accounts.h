@@ -31,7 +31,10 @@ class Accounts {
                       const std::optional<std::string>& last_name,
                       const std::optional<std::string>& role);
 
-  void put_code(const std::string& email, const std::string& code_hash, TimeMs expires_at);
+  // Stores a new code in place of any earlier one. Wrong tries against a code
+  // still pending at `now` carry over to the new one.
+  void put_code(const std::string& email, const std::string& code_hash, TimeMs expires_at,
+                TimeMs now);
   std::optional<StoredCode> code_for(const std::string& email);
   void count_wrong_try(const std::string& email);
   void drop_code(const std::string& email);

@@ -254,6 +254,9 @@ async function exercise() {
     const wrong = lockCode === '000000' ? '000001' : '000000';
     for (let i = 0; i < 5; i++) await call('POST', '/auth/verify-code', { json: { email: 'lock@example.com', code: wrong }, expect: 400 });
     await call('POST', '/auth/verify-code', { json: { email: 'lock@example.com', code: lockCode }, expect: 429 });
+    // A locked address gets no new code until the locked one runs out.
+    await call('POST', '/auth/request-code', { json: { email: 'lock@example.com' }, expect: 429 });
+    await call('POST', '/auth/resend-code', { json: { email: 'lock@example.com' }, expect: 429 });
 
     const user = await signIn(call, 'contract@example.com');
     const other = await signIn(call, 'other@example.com');
@@ -392,7 +395,7 @@ async function exercise() {
     await call('GET', '/v1/runs', { expect: 401 });
     await call('GET', '/v1/runs', { token, workspace: 'ws_not_mine', expect: 403 });
 
-    await call('POST', '/_dev/runs', { json: { step_ms: 1000000 }, expect: 200 });
+    await call('POST', '/_dev/runs', { json: { step_ms: 600000 }, expect: 200 });
     const gated = (await call('POST', '/v1/runs', { token, headers: key(), json: { task: 'gated' }, expect: 201 })).json.run_id;
     const approval = run(gated, '/approvals/implement');
     const decide = '/v1/runs/{run_id}/approvals/{node_id}';

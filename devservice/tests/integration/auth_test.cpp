@@ -78,10 +78,78 @@ TEST_F(Auth, WrongCodeSaysSoAndFiveWrongTriesLockTheCode) {
   ASSERT_TRUE(is_problem(fifth, 400));
   EXPECT_NE(fifth.json()["detail"].get<std::string>().find("locked"), std::string::npos);
 
-  EXPECT_TRUE(is_problem(verify("lock@example.com", code), 429));  // even the right code
+  const auto locked = verify("lock@example.com", code);  // even the right code
+  EXPECT_TRUE(is_problem(locked, 429));
+  EXPECT_NEAR(std::stoi(locked.header("retry-after")), 600, 60);
 
-  request_code("lock@example.com");  // a new code unlocks
+  // Asking for a new code does not lift the lock while the locked code is pending.
+  const auto again = send_json(port, "POST", "/auth/request-code", {{"email", "lock@example.com"}});
+  ASSERT_TRUE(is_problem(again, 429));
+  EXPECT_EQ(again.json()["type"], "urn:halcyr:problem:code-locked");
+  EXPECT_NEAR(std::stoi(again.header("retry-after")), 600, 60);
+  EXPECT_EQ(send(port, "GET", "/_dev/outbox?to=lock@example.com").json()["mails"].size(), 1u);
+
+  // Once it has run out, a new code can be asked for and used.
+  send_json(port, "POST", "/_dev/clock", {{"advance_ms", 10 * 60 * 1000}});
+  request_code("lock@example.com");
   EXPECT_EQ(verify("lock@example.com", latest_code(port, "lock@example.com")).status, 200u);
+}
+
+TEST_F(Auth, AskingForANewCodeKeepsTheWrongTries) {
+  request_code("guess@example.com");
+  for (int i = 0; i < 3; ++i)
+    verify("guess@example.com", wrong(latest_code(port, "guess@example.com")));
+  request_code("guess@example.com");
+  const std::string code = latest_code(port, "guess@example.com");
+  const auto fourth = verify("guess@example.com", wrong(code));
+  ASSERT_TRUE(is_problem(fourth, 400));
+  EXPECT_EQ(fourth.json()["detail"], "That code is not correct. 1 try left.");
+  request_code("guess@example.com");
+  const auto fifth = verify("guess@example.com", wrong(latest_code(port, "guess@example.com")));
+  EXPECT_NE(fifth.json()["detail"].get<std::string>().find("locked"), std::string::npos);
+  EXPECT_TRUE(is_problem(verify("guess@example.com", latest_code(port, "guess@example.com")), 429));
+}
+
+TEST_F(Auth, CodeRequestsAreLimitedPerAddress) {
+  for (int i = 0; i < 5; ++i) request_code("often@example.com");
+  const auto sixth =
+      send_json(port, "POST", "/auth/resend-code", {{"email", "often@example.com"}});
+  ASSERT_TRUE(is_problem(sixth, 429));
+  EXPECT_EQ(sixth.json()["type"], "urn:halcyr:problem:too-many-code-requests");
+  EXPECT_NEAR(std::stoi(sixth.header("retry-after")), 600, 60);
+  EXPECT_EQ(send(port, "GET", "/_dev/outbox?to=often@example.com").json()["mails"].size(), 5u);
+  // Another address is not held back by it.
+  request_code("seldom@example.com");
+  // The window slides: the first request leaves it after ten minutes.
+  send_json(port, "POST", "/_dev/clock", {{"advance_ms", 10 * 60 * 1000}});
+  request_code("often@example.com");
+}
+
+TEST(AuthLimits, CodeRequestsAreLimitedPerClient) {
+  Devservice service{{"--memory"}};
+  const auto port = service.port();
+  for (int i = 0; i < 30; ++i) {
+    const auto a = send_json(port, "POST", "/auth/request-code",
+                             {{"email", "many" + std::to_string(i) + "@example.com"}});
+    ASSERT_EQ(a.status, 202u) << i;
+  }
+  const auto over =
+      send_json(port, "POST", "/auth/request-code", {{"email", "one.more@example.com"}});
+  ASSERT_TRUE(is_problem(over, 429));
+  EXPECT_NEAR(std::stoi(over.header("retry-after")), 600, 60);
+}
+
+TEST_F(Auth, AddressesWithControlCharactersAreRefused) {
+  for (const std::string email : {"a\x1b[31m@example.com", "a@example.com\x07",
+                                  "a\x7f@example.com", "a\xc2\x9b" "31m@example.com",
+                                  "a\r@example.com"}) {
+    const auto a = send_json(port, "POST", "/auth/request-code", {{"email", email}});
+    ASSERT_TRUE(is_problem(a, 422)) << email;
+    EXPECT_EQ(a.json()["errors"][0]["loc"], nlohmann::json::array({"body", "email"}));
+  }
+  EXPECT_TRUE(send(port, "GET", "/_dev/outbox").json()["mails"].empty());
+  // Nothing of it reached the operator's terminal.
+  for (const auto& line : service.stdout_lines()) EXPECT_EQ(line.find('\x1b'), std::string::npos);
 }
 
 TEST_F(Auth, CodeExpiresAfterTenMinutes) {

@@ -225,7 +225,8 @@ TEST_F(Chat, LargeAttachmentsPassTheBodyLimitOfThisRouteOnly) {
                 {{"session_id", std::string(2 * 1024 * 1024, 'x')}, {"keep", 0}}, as(user)),
       413));
   const std::string raw =
-      send_raw(port, "POST /v1/chat HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + user.token +
+      send_raw(port, "POST /v1/chat HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                         "\r\nAuthorization: Bearer " + user.token +
                          "\r\nContent-Type: application/json\r\nContent-Length: 50000000\r\n\r\n");
   EXPECT_TRUE(raw.starts_with("HTTP/1.1 413")) << raw.substr(0, 80);
 }

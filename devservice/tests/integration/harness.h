@@ -26,6 +26,7 @@ class Devservice {
   Devservice& operator=(const Devservice&) = delete;
 
   unsigned short port() const { return port_; }
+  pid_t pid() const { return pid_; }
   std::vector<std::string> stdout_lines();
   std::string stderr_text() const;
   // Sends SIGTERM and waits; returns the exit status (or -1 when killed by a signal).

@@ -79,7 +79,8 @@ TEST_F(Http, BodyOverTheLimitIs413) {
 
   // Without a length up front (chunked), the limit still holds.
   std::string chunked =
-      "POST /auth/request-code HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "POST /auth/request-code HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+      "\r\nContent-Type: application/json\r\n"
       "Transfer-Encoding: chunked\r\n\r\n";
   const std::string chunk(512 * 1024, 'a');
   for (int i = 0; i < 3; ++i) chunked += "80000\r\n" + chunk + "\r\n";

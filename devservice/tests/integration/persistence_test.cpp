@@ -98,5 +98,39 @@ TEST(Persistence, UnusableDataPathIsAClearError) {
   std::filesystem::remove_all(dir);
 }
 
+namespace fs = std::filesystem;
+
+fs::perms mode_of(const fs::path& path) {
+  return fs::status(path).permissions() & fs::perms::mask;
+}
+
+TEST(Persistence, TheDataIsReadableByItsOwnerOnly) {
+  const auto dir = scratch_dir("data");
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  const auto db = dir / "new" / "deeper" / "dev.sqlite3";
+  {
+    Devservice service{{"--data", db.string()}};
+    sign_in(service.port(), "owner@example.com");  // the store is written, in WAL mode
+    EXPECT_EQ(mode_of(dir / "new"), fs::perms::owner_all);
+    EXPECT_EQ(mode_of(dir / "new" / "deeper"), fs::perms::owner_all);
+    const auto owner_rw = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(mode_of(db), owner_rw);
+    ASSERT_TRUE(fs::exists(db.string() + "-wal"));
+    EXPECT_EQ(mode_of(db.string() + "-wal"), owner_rw);
+    EXPECT_EQ(mode_of(db.string() + "-shm"), owner_rw);
+  }
+  // An existing folder above is not touched.
+  EXPECT_NE(mode_of(dir) & fs::perms::others_read, fs::perms::none);
+
+  // A database from before, readable by anyone, is tightened at the next start.
+  fs::permissions(db, fs::perms::all);
+  {
+    Devservice service{{"--data", db.string()}};
+    EXPECT_EQ(mode_of(db), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace halcyr::testing

@@ -302,6 +302,13 @@ TEST_F(Runs, AnotherAccountOrWorkspaceCannotSeeOrTouchTheRun) {
   EXPECT_TRUE(is_problem(send(port, "GET", "/v1/runs/" + id, bearer(user.token, {{"X-Halcyr-Workspace", second}})), 404));
   EXPECT_TRUE(is_problem(send(port, "GET", "/v1/runs/" + id + "/events", bearer(user.token, {{"X-Halcyr-Workspace", "ws_not_mine"}})), 403));
   EXPECT_TRUE(is_problem(send(port, "GET", "/v1/runs/" + id + "/events"), 401));
+  // The stream and the writes take the same guard as every route.
+  EXPECT_TRUE(is_problem(send(port, "GET", "/v1/runs/" + id + "/events", bearer(user.token, {{"Host", "evil.example"}})), 421));
+  const Headers foreign = bearer(user.token, {{"Origin", "http://evil.example"}, {"Idempotency-Key", "k-evil"}});
+  EXPECT_TRUE(is_problem(send_json(port, "POST", "/v1/runs", {{"task", "x"}}, foreign), 403));
+  EXPECT_TRUE(is_problem(send_json(port, "POST", "/v1/runs/" + id + "/cancel", json::object(), foreign), 403));
+  EXPECT_TRUE(is_problem(send(port, "DELETE", "/v1/runs/" + id, foreign), 403));
+  EXPECT_EQ(get("/v1/runs/" + id)["status"], "pending");
 }
 
 TEST_F(Runs, TheStreamReplaysFollowsAndEndsCleanlyWithIncreasingIds) {
@@ -368,18 +375,25 @@ TEST_F(Runs, AQuietStreamSendsKeepAlivesAndIsNotCutWhileTheRunWaits) {
   EXPECT_EQ(reader.events.back().type, "run.completed");
 }
 
-TEST_F(Runs, ASlowReaderIsCutOnceItsBacklogPassesTheBound) {
-  controls({{"step_ms", 1}, {"buffer_limit_bytes", 4096}, {"repeat_ids", true}, {"noise", true}});
+TEST_F(Runs, ASlowReaderGetsEverythingLaterWhileWhatWaitsStaysBounded) {
+  controls({{"step_ms", 1}, {"buffer_limit_bytes", 4096}, {"repeat_ids", true}});
   json stages = json::array();
   for (int i = 0; i < 24; ++i) stages.push_back({{"title", "Stage " + std::to_string(i)}});
   const std::string id = start({{"task", "t"}, {"stages", stages}});
-  move_clock(60 * 60 * 1000);  // every event is due at once
+  move_clock(60 * 60 * 1000);  // every event is due at once: far more than the bound
   EventReader slow(port, "/v1/runs/" + id + "/events", bearer(user.token), 2048);
-  std::this_thread::sleep_for(1500ms);  // never reads meanwhile
-  ASSERT_TRUE(slow.read_to_end());
-  EXPECT_TRUE(slow.cut);
-  EXPECT_FALSE(slow.ended);
-  EXPECT_NE(service.stderr_text().find("cutting it"), std::string::npos);
+  std::this_thread::sleep_for(1500ms);  // reads nothing meanwhile
+  ASSERT_TRUE(slow.read_to_end(20s));
+  EXPECT_TRUE(slow.ended) << "the slow reader was cut instead of paced";
+  ASSERT_FALSE(slow.events.empty());
+  std::int64_t expected = 1;
+  for (std::size_t i = 0; i < slow.events.size(); i += 2) {  // every event comes twice
+    ASSERT_EQ(slow.events[i].id, std::to_string(expected));
+    ASSERT_EQ(slow.events[i + 1].id, std::to_string(expected));
+    ++expected;
+  }
+  EXPECT_EQ(slow.events.back().type, "run.completed");
+  EXPECT_EQ(service.stderr_text().find("cutting it"), std::string::npos);
 }
 
 TEST_F(Runs, TestControlsSplitRepeatAddNoiseDropAndForceStatuses) {

@@ -57,17 +57,25 @@ TEST_F(Store, ProfileUpdateChangesOnlyWhatIsGiven) {
   EXPECT_EQ(after.role, "eng");
 }
 
-TEST_F(Store, NewCodeReplacesTheOldAndClearsWrongTries) {
+TEST_F(Store, NewCodeReplacesTheOldAndKeepsWrongTriesWhileOneIsPending) {
   Accounts accounts(db);
-  accounts.put_code("a@b.c", "h1", kNow);
+  constexpr TimeMs kLife = 600000;
+  accounts.put_code("a@b.c", "h1", kNow + kLife, kNow);
   accounts.count_wrong_try("a@b.c");
   accounts.count_wrong_try("a@b.c");
   EXPECT_EQ(accounts.code_for("a@b.c")->failed_attempts, 2);
-  accounts.put_code("a@b.c", "h2", kNow + 5);
-  const auto code = accounts.code_for("a@b.c");
+  // Asking again while the first code is pending does not wipe the wrong tries.
+  accounts.put_code("a@b.c", "h2", kNow + 5 + kLife, kNow + 5);
+  auto code = accounts.code_for("a@b.c");
   EXPECT_EQ(code->code_hash, "h2");
+  EXPECT_EQ(code->failed_attempts, 2);
+  EXPECT_EQ(code->expires_at, kNow + 5 + kLife);
+  // Once the pending code has run out, a new one starts afresh.
+  const TimeMs later = kNow + 5 + kLife;
+  accounts.put_code("a@b.c", "h3", later + kLife, later);
+  code = accounts.code_for("a@b.c");
+  EXPECT_EQ(code->code_hash, "h3");
   EXPECT_EQ(code->failed_attempts, 0);
-  EXPECT_EQ(code->expires_at, kNow + 5);
   accounts.drop_code("a@b.c");
   EXPECT_FALSE(accounts.code_for("a@b.c"));
 }
