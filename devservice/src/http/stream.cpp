@@ -87,7 +87,15 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection>,
     pump();
   }
 
-  void abort() override { cut(); }
+  // What is queued still goes out (the reader keeps what it was sent), then the
+  // connection closes without the last chunk.
+  void abort() override {
+    if (closed_) return;
+    ending_ = true;
+    aborting_ = true;
+    if (!writing_ && queue_.empty()) return cut();
+    pump();
+  }
 
   std::size_t buffered() const override { return buffered_; }
 
@@ -146,6 +154,7 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection>,
     buffered_ -= queue_.front().bytes.size();
     queue_.pop_front();
     if (last) return finish();
+    if (aborting_ && queue_.empty()) return cut();
     pump();
   }
 
@@ -191,6 +200,7 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection>,
   bool writing_ = false;
   bool ending_ = false;
   bool closed_ = false;
+  bool aborting_ = false;
   SteadyClock::time_point last_write_;
   char probe_[256];
 };

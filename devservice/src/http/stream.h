@@ -42,7 +42,7 @@ class StreamWriter {
   virtual void write(std::string piece, std::chrono::milliseconds pause = {}) = 0;
   // Ends the answer cleanly once everything queued is written.
   virtual void end() = 0;
-  // Cuts the connection now, without the last chunk.
+  // Writes what is queued, then closes without the last chunk.
   virtual void abort() = 0;
   virtual std::size_t buffered() const = 0;
 };

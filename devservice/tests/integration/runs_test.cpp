@@ -328,8 +328,7 @@ TEST_F(Runs, TheStreamReplaysFollowsAndEndsCleanlyWithIncreasingIds) {
   EXPECT_EQ(reader.events.back().type, "run.completed");
 }
 
-// Disabled: streams opened after the first cut one answered no event; being investigated.
-TEST_F(Runs, DISABLED_LastEventIdResumesExactlyAcrossDroppedStreams) {
+TEST_F(Runs, LastEventIdResumesExactlyAcrossDroppedStreams) {
   controls({{"step_ms", 5}, {"drop_after_events", 7}});
   const std::string id = start({{"task", "t"}, {"stages", {{{"title", "One"}}, {{"title", "Two"}}, {{"title", "Three"}}}}});
   std::vector<Event> all;
