@@ -129,6 +129,9 @@ void App::reset(Seed seed) {
   scenario_ = StatusScenario{};
   assistant_ = AssistantControls{};
   assistant_.latency_ms = options_.assistant_latency_ms;
+  runs_.clear();
+  run_controls_ = RunControls{};
+  flows_.clear();
 }
 
 void App::listening_on(unsigned short port, const std::string& address) {

@@ -12,6 +12,7 @@
 #include "../app.h"
 #include "../problem.h"
 #include "message.h"
+#include "stream.h"
 
 namespace halcyr {
 
@@ -37,12 +38,14 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  // `slot` counts this connection against the server's cap while the session lives.
-  Session(tcp::socket socket, App& app, std::shared_ptr<void> slot)
+  // `slot` counts this connection against the server's cap while the session lives
+  // (a stream that takes the connection over keeps it).
+  Session(tcp::socket socket, App& app, StreamRegistry& streams, std::shared_ptr<void> slot)
       : stream_(std::move(socket)),
         timer_(stream_.get_executor()),
         header_timer_(stream_.get_executor()),
         app_(app),
+        streams_(streams),
         slot_(std::move(slot)) {
     beast::error_code ec;
     auto remote = stream_.socket().remote_endpoint(ec);
@@ -201,6 +204,11 @@ class Session : public std::enable_shared_from_this<Session> {
                                    path);
       break;
     }
+    if (response.stream && !head) {
+      // A long-lived answer: the connection belongs to the stream from here on.
+      log(method, path, std::to_string(response.status) + " stream", 0, started);
+      return start_stream(std::move(stream_), std::move(response), streams_, std::move(slot_));
+    }
     auto res = std::make_shared<http::response<http::string_body>>(
         static_cast<http::status>(response.status), 11);
     res->set(http::field::server, "halcyr-devservice");
@@ -265,6 +273,7 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::steady_timer header_timer_;
   bool header_late_ = false;
   App& app_;
+  StreamRegistry& streams_;
   beast::flat_buffer buffer_;
   std::shared_ptr<void> slot_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -291,6 +300,7 @@ void Server::stop() {
   beast::error_code ec;
   acceptor_.close(ec);
   retry_timer_.cancel();
+  streams_.close_all();
 }
 
 void Server::accept() {
@@ -308,11 +318,11 @@ void Server::accept() {
     }
     const auto cap = static_cast<std::size_t>(app_.options().max_connections);
     if (*active_ >= cap) {
-      std::make_shared<Session>(std::move(socket), app_, nullptr)->refuse_busy();
+      std::make_shared<Session>(std::move(socket), app_, streams_, nullptr)->refuse_busy();
     } else {
       ++*active_;
       std::shared_ptr<void> slot(nullptr, [active = active_](void*) { --*active; });
-      std::make_shared<Session>(std::move(socket), app_, std::move(slot))->start();
+      std::make_shared<Session>(std::move(socket), app_, streams_, std::move(slot))->start();
     }
     accept();
   });

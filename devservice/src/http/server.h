@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "stream.h"
+
 namespace halcyr {
 
 class App;
@@ -40,6 +42,7 @@ class Server {
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer retry_timer_;
   std::shared_ptr<std::size_t> active_;  // connections being served; shared with their sessions
+  StreamRegistry streams_;  // live long-lived answers, cut when the server stops
 };
 
 }  // namespace halcyr
