@@ -186,7 +186,7 @@ function Console({ runId }: { runId: string }) {
                 </div>
               )
             ) : (
-              <StageView group={group} step={step} stepFor={stepByGroup} runLive={runLive} isLiveIndex={shown === live} lastItemKey={lastItemKey} />
+              <StageView group={group} step={step} stepFor={stepByGroup} runLive={runLive} isLiveIndex={shown === live} lastItemKey={lastItemKey} scroller={pane} />
             )}
             {lifecycle.length > 0 && (
               <ul className="console__lifecycle" aria-label="Run lifecycle">

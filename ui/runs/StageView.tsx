@@ -1,3 +1,4 @@
+import type { RefObject } from "react";
 import { agentRoster } from "./agentRoster";
 import { ConsoleMessage } from "./ConsoleMessage";
 import { stepOutputText, type StepGroup } from "./grouping";
@@ -5,6 +6,7 @@ import type { TraceStep } from "./records";
 import { stepState } from "./status";
 import { Spinner, ToolCallView } from "./ToolViews";
 import type { TranscriptItem } from "./transcript";
+import { WindowedList } from "./WindowedList";
 import { LazyMarkdownRich } from "../content";
 
 interface Props {
@@ -15,12 +17,14 @@ interface Props {
   runLive: boolean;
   isLiveIndex: boolean;
   lastItemKey: string | undefined;
+  /** The pane that scrolls the stage. */
+  scroller: RefObject<HTMLElement | null>;
 }
 
 const seconds = (ms: number) => `${(ms / 1000).toFixed(1)}s`;
 
 /** One stage as a terminal: header, the agent's messages and tool calls, and its output. */
-export function StageView({ group, step, stepFor, runLive, isLiveIndex, lastItemKey }: Props) {
+export function StageView({ group, step, stepFor, runLive, isLiveIndex, lastItemKey, scroller }: Props) {
   const h = group.header;
   const finished = h?.status === "completed" || h?.status === "failed" || h?.status === "blocked" || stepState(step?.status) === "done";
   const state = h?.status === "failed" ? "failed" : h?.status === "blocked" ? "blocked" : finished ? "done" : "run";
@@ -33,6 +37,24 @@ export function StageView({ group, step, stepFor, runLive, isLiveIndex, lastItem
   const hasTools = body.some((i) => i.kind === "tool");
   const gathering = stageLive && hasTools && output === "";
   const itemLive = (i: TranscriptItem) => runLive && isLiveIndex && i.key === lastItemKey;
+  const renderItem = (item: TranscriptItem) => {
+    if (item.kind === "tool") return <ToolCallView item={item} live={itemLive(item)} />;
+    if (item.kind === "user") return <ConsoleMessage user text={item.text} />;
+    if (item.kind !== "assistant") return null;
+    const slugOf = stepFor(item.stepId)?.routed_to ?? "";
+    const own = agentRoster(slugOf);
+    return (
+      <ConsoleMessage
+        name={slugOf ? own.name : "agent"}
+        colour={slugOf ? own.colour : "#6f8fb0"}
+        role={slugOf ? own.role : undefined}
+        meta={item.done && item.latencyMs != null ? seconds(item.latencyMs) : undefined}
+        text={item.text}
+        done={item.done}
+        live={itemLive(item)}
+      />
+    );
+  };
 
   return (
     <article className={`stage stage--${state}`}>
@@ -44,26 +66,7 @@ export function StageView({ group, step, stepFor, runLive, isLiveIndex, lastItem
         {h?.reason && <span className="stage__reason"> — {h.reason}</span>}
       </header>
       <div className="stage__body">
-        {body.map((item) => {
-          if (item.kind === "tool") return <div key={item.key} className="stage__item"><ToolCallView item={item} live={itemLive(item)} /></div>;
-          if (item.kind === "user") return <div key={item.key} className="stage__item"><ConsoleMessage user text={item.text} /></div>;
-          if (item.kind !== "assistant") return null;
-          const own = agentRoster(stepFor(item.stepId)?.routed_to);
-          const hasSlug = !!stepFor(item.stepId)?.routed_to;
-          return (
-            <div key={item.key} className="stage__item">
-              <ConsoleMessage
-                name={hasSlug ? own.name : "agent"}
-                colour={hasSlug ? own.colour : "#6f8fb0"}
-                role={hasSlug ? own.role : undefined}
-                meta={item.done && item.latencyMs != null ? seconds(item.latencyMs) : undefined}
-                text={item.text}
-                done={item.done}
-                live={itemLive(item)}
-              />
-            </div>
-          );
-        })}
+        <WindowedList items={body} keyOf={(i) => i.key} render={renderItem} scroller={scroller} />
         {gathering && (
           <p className="stage__gathering">
             <Spinner /> running tools — gathering before writing output…
