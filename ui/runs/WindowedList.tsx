@@ -87,7 +87,7 @@ export function WindowedList<T>({ items, keyOf, render, scroller, wholeUpTo = 15
     return (
       <div ref={list}>
         {items.map((item) => (
-          <div key={keyOf(item)} className="stage__item">
+          <div key={keyOf(item)} data-row-key={keyOf(item)} className="stage__item">
             {render(item)}
           </div>
         ))}
