@@ -85,6 +85,9 @@ void App::reset(Seed seed) {
   scenario_ = StatusScenario{};
   assistant_ = AssistantControls{};
   assistant_.latency_ms = options_.assistant_latency_ms;
+  runs_.clear();
+  run_controls_ = RunControls{};
+  flows_.clear();
 }
 
 Response App::handle(Request& request) {

@@ -7,14 +7,18 @@
 #include <optional>
 #include <string>
 
-#include "assistant/controls.h"
+#include "chat/assistant/controls.h"
 #include "brain_scenarios.h"
 #include "clock.h"
 #include "faults.h"
+#include "flows/store.h"
 #include "http/message.h"
 #include "http/router.h"
 #include "options.h"
 #include "outbox.h"
+#include "runs/controls.h"
+#include "runs/store.h"
+#include "runs/stream.h"
 #include "store/database.h"
 #include "token.h"
 
@@ -46,9 +50,13 @@ class App {
   FaultTable& faults() { return faults_; }
   StatusScenario& scenario() { return scenario_; }
   AssistantControls& assistant() { return assistant_; }
+  RunStore& runs() { return runs_; }
+  RunControls& run_controls() { return run_controls_; }
+  RunFeeds& run_feeds() { return run_feeds_; }
+  FlowStore& flows() { return flows_; }
   std::ostream& out() { return out_; }
 
-  // Back to the seed: data, mails, faults, clock and scenario.
+  // Back to the seed: data, mails, faults, clock, scenario, runs and flows.
   void reset(Seed seed);
 
  private:
@@ -67,6 +75,10 @@ class App {
   FaultTable faults_;
   StatusScenario scenario_;
   AssistantControls assistant_;
+  RunStore runs_;
+  RunControls run_controls_;
+  RunFeeds run_feeds_;
+  FlowStore flows_;
   Router router_;
 };
 

@@ -2,6 +2,7 @@
 // The request and answer as handlers see them.
 #include <boost/beast/http.hpp>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 namespace halcyr {
 
 class Problem;
+class StreamProducer;
 namespace beast_http = boost::beast::http;
 using RawRequest = beast_http::request<beast_http::string_body>;
 
@@ -41,6 +43,8 @@ struct Response {
   std::string content_type;  // empty when there is no body
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // Set for a long-lived answer written in pieces (http/stream.h); `body` is unused.
+  std::shared_ptr<StreamProducer> stream;
 
   static Response json(unsigned status, const nlohmann::json& value);
   static Response no_content();

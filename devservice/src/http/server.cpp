@@ -12,6 +12,7 @@
 #include "../app.h"
 #include "../problem.h"
 #include "message.h"
+#include "stream.h"
 
 namespace halcyr {
 
@@ -36,8 +37,8 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, App& app)
-      : stream_(std::move(socket)), timer_(stream_.get_executor()), app_(app) {
+  Session(tcp::socket socket, App& app, StreamRegistry& streams)
+      : stream_(std::move(socket)), timer_(stream_.get_executor()), app_(app), streams_(streams) {
     beast::error_code ec;
     auto remote = stream_.socket().remote_endpoint(ec);
     peer_ = ec ? "-" : remote.address().to_string();
@@ -148,6 +149,11 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void send(Response response, bool keep_alive, bool head, const std::string& method,
             const std::string& path, std::chrono::steady_clock::time_point started) {
+    if (response.stream && !head) {
+      // A long-lived answer: the connection belongs to the stream from here on.
+      log(method, path, std::to_string(response.status) + " stream", 0, started);
+      return start_stream(std::move(stream_), std::move(response), streams_);
+    }
     auto res = std::make_shared<http::response<http::string_body>>(
         static_cast<http::status>(response.status), 11);
     res->set(http::field::server, "halcyr-devservice");
@@ -209,6 +215,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::tcp_stream stream_;
   asio::steady_timer timer_;
   App& app_;
+  StreamRegistry& streams_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::string peer_;
@@ -232,12 +239,13 @@ void Server::start() { accept(); }
 void Server::stop() {
   beast::error_code ec;
   acceptor_.close(ec);
+  streams_.close_all();
 }
 
 void Server::accept() {
   acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
-    if (!ec) std::make_shared<Session>(std::move(socket), app_)->start();
+    if (!ec) std::make_shared<Session>(std::move(socket), app_, streams_)->start();
     accept();
   });
 }

@@ -8,6 +8,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
 
+#include "stream.h"
+
 namespace halcyr {
 
 class App;
@@ -34,6 +36,7 @@ class Server {
 
   App& app_;
   boost::asio::ip::tcp::acceptor acceptor_;
+  StreamRegistry streams_;  // live long-lived answers, cut when the server stops
 };
 
 }  // namespace halcyr

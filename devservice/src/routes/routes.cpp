@@ -8,6 +8,8 @@ void register_routes(Router& router, App& app) {
   add_workspace_routes(router, app);
   add_handoff_routes(router, app);
   add_chat_routes(router, app);
+  add_run_routes(router, app);
+  add_flow_routes(router, app);
   add_dev_routes(router, app);
 }
 

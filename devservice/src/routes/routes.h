@@ -1,6 +1,6 @@
 #pragma once
-// Every area registers its endpoints here; each is also described in
-// api/halcyr.openapi.yaml.
+// Every area registers its endpoints here (each area's routes live in its own
+// folder: chat/, runs/, flows/); each is also described in api/halcyr.openapi.yaml.
 #include "../http/router.h"
 
 namespace halcyr {
@@ -14,6 +14,8 @@ void add_status_routes(Router& router, App& app);     // /v1/health, /v1/brain/s
 void add_workspace_routes(Router& router, App& app);  // /v1/workspaces
 void add_handoff_routes(Router& router, App& app);    // /v1/handoff
 void add_chat_routes(Router& router, App& app);       // /v1/chat, /_dev/assistant
+void add_run_routes(Router& router, App& app);        // /v1/runs, /_dev/runs
+void add_flow_routes(Router& router, App& app);       // /v1/flows
 void add_dev_routes(Router& router, App& app);        // /_dev
 
 }  // namespace halcyr

@@ -79,6 +79,7 @@ function checkBody(label, content, answer) {
     failures.push(`${label}: media type "${media}" is not one of ${Object.keys(content).join(', ')}`);
     return;
   }
+  if (media === 'text/event-stream') return checkEvents(label, answer.text);
   if (!/^application\/(.+\+)?json$/.test(media)) {
     if (!media) failures.push(`${label}: answer without a media type`);
     return; // bytes (attachments): the media type is the one they were sent with
@@ -94,6 +95,45 @@ function checkBody(label, content, answer) {
   if (!validate(value)) {
     failures.push(`${label}: ${ajv.errorsText(validate.errors)}\n    body: ${answer.text.slice(0, 300)}`);
   }
+}
+
+// An event stream: every event has a known type, an id above the one before
+// and data that matches the schema the document names for its type.
+let eventSchemas = {};
+function checkEvents(label, text) {
+  let last = 0;
+  let count = 0;
+  for (const block of text.replace(/\r\n/g, '\n').split('\n\n')) {
+    const fields = { data: '' };
+    for (const line of block.split('\n')) {
+      if (!line || line.startsWith(':')) continue;
+      const colon = line.indexOf(':');
+      const name = colon < 0 ? line : line.slice(0, colon);
+      const value = colon < 0 ? '' : line.slice(colon + 1).replace(/^ /, '');
+      if (name === 'data') fields.data += value;
+      else fields[name] = value;
+    }
+    if (!fields.event) continue;
+    count += 1;
+    const ref = eventSchemas[fields.event];
+    if (!ref) {
+      failures.push(`${label}: event type "${fields.event}" is not documented`);
+      continue;
+    }
+    const id = Number(fields.id);
+    if (!/^[0-9]+$/.test(fields.id ?? '') || id <= last) failures.push(`${label}: event id "${fields.id}" does not grow (after ${last})`);
+    last = id;
+    let data;
+    try {
+      data = JSON.parse(fields.data);
+    } catch {
+      failures.push(`${label}: ${fields.event} data is not JSON: ${fields.data.slice(0, 120)}`);
+      continue;
+    }
+    const validate = validatorFor({ $ref: ref });
+    if (!validate(data)) failures.push(`${label}: ${fields.event}: ${ajv.errorsText(validate.errors)}`);
+  }
+  if (count === 0) failures.push(`${label}: the stream carried no event`);
 }
 
 function checkAnswer(method, template, answer) {
@@ -112,6 +152,7 @@ function checkAnswer(method, template, answer) {
   }
   reached.add(`${method} ${template} ${key}`);
   const response = resolve(documented);
+  eventSchemas = response['x-halcyr-events'] ?? {};
   for (const [name, header] of Object.entries(response.headers ?? {})) {
     if (resolve(header).required && !answer.headers.has(name)) failures.push(`${label}: required header ${name} missing`);
   }
@@ -142,8 +183,8 @@ function start(args) {
 }
 
 function client(base) {
-  return async function call(method, template, { path: concrete, token, workspace, json, raw, contentType, expect } = {}) {
-    const headers = {};
+  return async function call(method, template, { path: concrete, token, workspace, json, raw, contentType, expect, headers: extra } = {}) {
+    const headers = { ...extra };
     if (token) headers.Authorization = `Bearer ${token}`;
     if (workspace !== undefined) headers['X-Halcyr-Workspace'] = workspace;
     let body;
@@ -311,6 +352,86 @@ async function exercise() {
     await badBodies(call, 'POST', '/_dev/assistant', {}, { latency_ms: 60001 });
     await badBodies(call, 'POST', '/_dev/assistant/next', {}, { text: 5 });
 
+    // Runs, their streams and the flow read.
+    const key = () => ({ 'Idempotency-Key': `k-${Math.random().toString(36).slice(2)}` });
+    const oneStage = { task: 'contract run', stages: [{ title: 'Only', agent_id: 'specwarden', model_id: null, brief: null, gate: null, cap: null }] };
+    await call('POST', '/_dev/runs', { json: { step_ms: 2 }, expect: 200 });
+    const fixedKey = key();
+    const created = await call('POST', '/v1/runs', { token, headers: fixedKey, json: oneStage, expect: 201 });
+    const runId = created.json.run_id;
+    await call('POST', '/v1/runs', { token, headers: fixedKey, json: oneStage, expect: 200 });
+    await call('POST', '/v1/runs', { token, json: oneStage, expect: 400 });
+    await call('POST', '/v1/runs', { json: oneStage, headers: key(), expect: 401 });
+    await call('POST', '/v1/runs', { token, workspace: 'ws_not_mine', headers: key(), json: oneStage, expect: 403 });
+    await badBodies(call, 'POST', '/v1/runs', { token, headers: key() }, { task: 5 });
+    const run = (id, rest = '') => `/v1/runs/${encodeURIComponent(id)}${rest}`;
+    await call('GET', '/v1/runs/{run_id}/events', { path: run(runId, '/events'), token, expect: 200 });
+    await call('GET', '/v1/runs/{run_id}/events', { path: run(runId, '/events'), token, headers: { 'Last-Event-ID': '3' }, expect: 200 });
+    await call('GET', '/v1/runs/{run_id}/events', { path: run(runId, '/events'), token, headers: { 'Last-Event-ID': 'three' }, expect: 400 });
+    await call('GET', '/v1/runs/{run_id}/events', { path: run(runId, '/events'), expect: 401 });
+    await call('GET', '/v1/runs/{run_id}/events', { path: run(runId, '/events'), token, workspace: 'ws_not_mine', expect: 403 });
+    await call('GET', '/v1/runs/{run_id}/events', { path: run('run_none', '/events'), token, expect: 404 });
+    for (const [template, rest] of [['/v1/runs/{run_id}', ''], ['/v1/runs/{run_id}/trace', '/trace'], ['/v1/runs/{run_id}/artifacts', '/artifacts']]) {
+      await call('GET', template, { path: run(runId, rest), token, expect: 200 });
+      await call('GET', template, { path: run(runId, rest), expect: 401 });
+      await call('GET', template, { path: run(runId, rest), token, workspace: 'ws_not_mine', expect: 403 });
+      await call('GET', template, { path: run(runId, rest), token: other.access_token, expect: 404 });
+    }
+    const artifacts = (await call('GET', '/v1/runs/{run_id}/artifacts', { path: run(runId, '/artifacts'), token, expect: 200 })).json.artifacts;
+    for (const a of artifacts.filter((x) => x.file)) {
+      await call('GET', '/v1/runs/{run_id}/artifacts/{file}', { path: run(runId, `/artifacts/${encodeURIComponent(a.file)}`), token, expect: 200 });
+    }
+    const fileTemplate = '/v1/runs/{run_id}/artifacts/{file}';
+    await call('GET', fileTemplate, { path: run(runId, '/artifacts/none'), token, expect: 404 });
+    await call('GET', fileTemplate, { path: run(runId, '/artifacts/none'), expect: 401 });
+    await call('GET', fileTemplate, { path: run(runId, '/artifacts/none'), token, workspace: 'ws_not_mine', expect: 403 });
+    await call('GET', '/v1/runs', { token, expect: 200 });
+    await call('GET', '/v1/runs', { path: '/v1/runs?limit=1&flow_id=x&epic=e&project=p', token, expect: 200 });
+    await call('GET', '/v1/runs', { path: '/v1/runs?after=zz', token, expect: 400 });
+    await call('GET', '/v1/runs', { path: '/v1/runs?limit=0', token, expect: 422 });
+    await call('GET', '/v1/runs', { expect: 401 });
+    await call('GET', '/v1/runs', { token, workspace: 'ws_not_mine', expect: 403 });
+
+    await call('POST', '/_dev/runs', { json: { step_ms: 1000000 }, expect: 200 });
+    const gated = (await call('POST', '/v1/runs', { token, headers: key(), json: { task: 'gated' }, expect: 201 })).json.run_id;
+    const approval = run(gated, '/approvals/implement');
+    const decide = '/v1/runs/{run_id}/approvals/{node_id}';
+    await call('POST', decide, { path: approval, token, json: { decision: 'approve' }, expect: 409 });
+    await call('POST', '/_dev/runs/{run_id}/status', { path: `/_dev/runs/${gated}/status`, json: { status: 'paused_for_approval' }, expect: 200 });
+    const waiting = (await call('GET', '/v1/runs/{run_id}', { path: run(gated), token, expect: 200 })).json.approvals[0];
+    const forced = run(gated, `/approvals/${encodeURIComponent(waiting.node_id)}`);
+    await call('POST', decide, { path: forced, token, json: { decision: 'merge' }, expect: 422 });
+    await call('POST', decide, { path: forced, token, raw: '{"decision": ', expect: 400 });
+    await call('POST', decide, { path: forced, token, raw: '{}', contentType: 'text/plain', expect: 415 });
+    await call('POST', decide, { path: forced, json: { decision: 'approve' }, expect: 401 });
+    await call('POST', decide, { path: forced, token, workspace: 'ws_not_mine', json: { decision: 'approve' }, expect: 403 });
+    await call('POST', decide, { path: run('run_none', '/approvals/x'), token, json: { decision: 'approve' }, expect: 404 });
+    await call('POST', decide, { path: forced, token, json: { decision: 'approve', reason: 'ok' }, expect: 200 });
+    const cancelT = '/v1/runs/{run_id}/cancel';
+    await call('POST', cancelT, { path: run(gated, '/cancel'), token, raw: '{"reason": ', expect: 400 });
+    await call('POST', cancelT, { path: run(gated, '/cancel'), token, raw: '{}', contentType: 'text/plain', expect: 415 });
+    await call('POST', cancelT, { path: run(gated, '/cancel'), json: {}, expect: 401 });
+    await call('POST', cancelT, { path: run(gated, '/cancel'), token, workspace: 'ws_not_mine', json: {}, expect: 403 });
+    await call('POST', cancelT, { path: run('run_none', '/cancel'), token, json: {}, expect: 404 });
+    await call('POST', cancelT, { path: run(gated, '/cancel'), token, expect: 200 });
+    await call('POST', cancelT, { path: run(gated, '/cancel'), token, json: { reason: 'again' }, expect: 409 });
+    await call('POST', '/_dev/runs/{run_id}/drop', { path: `/_dev/runs/${gated}/drop`, expect: 200 });
+    await call('POST', '/_dev/runs/{run_id}/drop', { path: '/_dev/runs/run_none/drop', expect: 404 });
+    await call('POST', '/_dev/runs/{run_id}/status', { path: '/_dev/runs/run_none/status', json: { status: 'failed' }, expect: 404 });
+    await badBodies(call, 'POST', '/_dev/runs/{run_id}/status', { path: `/_dev/runs/${gated}/status` }, { status: 'sleeping' });
+    await call('GET', '/_dev/runs', { expect: 200 });
+    await badBodies(call, 'POST', '/_dev/runs', {}, { step_ms: 0 });
+    await call('DELETE', '/v1/runs/{run_id}', { path: run(gated), expect: 401 });
+    await call('DELETE', '/v1/runs/{run_id}', { path: run(gated), token, workspace: 'ws_not_mine', expect: 403 });
+    await call('DELETE', '/v1/runs/{run_id}', { path: run(gated), token, expect: 204 });
+    await call('DELETE', '/v1/runs/{run_id}', { path: run(gated), token, expect: 404 });
+
+    const flow = (id) => `/v1/flows/${encodeURIComponent(id)}`;
+    await call('GET', '/v1/flows/{id}', { path: flow('flow-drift-review'), token, expect: 200 });
+    await call('GET', '/v1/flows/{id}', { path: flow('flow-none'), token, expect: 404 });
+    await call('GET', '/v1/flows/{id}', { path: flow('flow-drift-review'), expect: 401 });
+    await call('GET', '/v1/flows/{id}', { path: flow('flow-drift-review'), token, workspace: 'ws_not_mine', expect: 403 });
+
     // Test controls.
     await call('POST', '/_dev/faults', { json: { method: 'GET', path: '/v1/workspaces', status: 429, retry_after: '3', times: 1 }, expect: 201 });
     await call('GET', '/_dev/faults', { expect: 200 });
@@ -327,7 +448,7 @@ async function exercise() {
     await badBodies(call, 'POST', '/_dev/reset', {}, { seed: 'full' });
     for (const [method, template] of [['GET', '/_dev/faults'], ['POST', '/_dev/faults'], ['DELETE', '/_dev/faults'],
       ['GET', '/_dev/clock'], ['POST', '/_dev/clock'], ['POST', '/_dev/reset'], ['GET', '/_dev/scenario'], ['POST', '/_dev/scenario'],
-      ['GET', '/_dev/assistant'], ['POST', '/_dev/assistant'], ['POST', '/_dev/assistant/next']]) {
+      ['GET', '/_dev/assistant'], ['POST', '/_dev/assistant'], ['POST', '/_dev/assistant/next'], ['GET', '/_dev/runs'], ['POST', '/_dev/runs']]) {
       await callOff(method, template, { ...(method === 'POST' ? { json: {} } : {}), expect: 404 });
     }
 

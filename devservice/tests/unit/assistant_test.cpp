@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "assistant/compaction.h"
-#include "assistant/context_meter.h"
-#include "assistant/fixtures.h"
-#include "assistant/simulator.h"
-#include "assistant/topics.h"
+#include "chat/assistant/compaction.h"
+#include "chat/assistant/context_meter.h"
+#include "chat/assistant/fixtures.h"
+#include "chat/assistant/simulator.h"
+#include "chat/assistant/topics.h"
 
 namespace halcyr {
 namespace {

@@ -1,4 +1,4 @@
-#include "chat_input.h"
+#include "chat/input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "chat_input.h"
+#include "input.h"
 
 #include <cstdio>
 

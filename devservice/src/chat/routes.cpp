@@ -2,14 +2,14 @@
 // workspace, their attachments, compaction into workspace memory, and the
 // assistant's test controls.
 #include "../app.h"
-#include "../assistant/compaction.h"
-#include "../assistant/context_meter.h"
-#include "../assistant/simulator.h"
-#include "../chat_input.h"
+#include "assistant/compaction.h"
+#include "assistant/context_meter.h"
+#include "assistant/simulator.h"
+#include "input.h"
 #include "../json_body.h"
 #include "../problem.h"
-#include "../store/chats.h"
-#include "routes.h"
+#include "store.h"
+#include "../routes/routes.h"
 
 namespace halcyr {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../assistant/compaction.h"
+#include "assistant/compaction.h"
 #include "../clock.h"
-#include "database.h"
+#include "../store/database.h"
 
 namespace halcyr {
 

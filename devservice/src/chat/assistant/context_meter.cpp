@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "../crypto.h"
+#include "../../crypto.h"
 
 namespace halcyr {
 

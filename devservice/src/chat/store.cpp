@@ -1,4 +1,4 @@
-#include "chats.h"
+#include "store.h"
 
 #include "../crypto.h"
 
