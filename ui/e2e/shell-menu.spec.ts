@@ -54,7 +54,8 @@ test("routes: tabs, redirects and the panel routes", async ({ page }) => {
   await page.goto("/providers");
   await expect(page).toHaveURL("/models");
   await page.goto("/runs/r%2F1");
-  await expect(page.getByRole("heading", { name: "Run console" })).toBeVisible();
+  // An unknown run opens the console's error screen.
+  await expect(page.getByRole("link", { name: "← back to home" })).toBeVisible();
   await expect(nav.locator("[aria-current]")).toHaveCount(0);
   await page.goto("/settings");
   await expect(page).toHaveURL("/");

@@ -38,7 +38,7 @@ export const wideRoutes: ShellRoute[] = [
   { path: "/providers", redirect: "/models" },
   { path: "/tasks/new", screen: placeholder("New task") },
   { path: "/flow", screen: placeholder("Flow") },
-  { path: "/runs/:runId", screen: placeholder("Run console") },
+  { path: "/runs/:runId", screen: lazy(() => import("../runs/AgentConsoleScreen")) },
   { path: "/runs/:runId/timeline", screen: placeholder("Run timeline") },
   { path: "*", redirect: "/" },
 ];
