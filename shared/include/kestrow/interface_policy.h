@@ -19,6 +19,8 @@ namespace kestrow {
 /// - img-src / connect-src: the page's own origin and the service; images also from data: and
 ///   blob: (diagram export, attachment previews); fonts also from data: (the build inlines the
 ///   smallest font files into its style sheets).
+/// - frame-src 'self' blob:: run artifacts are previewed from blob: addresses in frames sandboxed
+///   without scripts; nothing foreign is framed.
 /// - object-src 'none', base-uri 'none', form-action 'self', frame-ancestors 'none'.
 inline std::string interfaceContentSecurityPolicy(std::string_view serviceOrigin) {
   std::string service;
@@ -33,6 +35,7 @@ inline std::string interfaceContentSecurityPolicy(std::string_view serviceOrigin
          "font-src 'self' data:; "
          "connect-src 'self'" + service + "; "
          "worker-src 'self'; "
+         "frame-src 'self' blob:; "
          "object-src 'none'; "
          "base-uri 'none'; "
          "form-action 'self'; "
