@@ -1,33 +1,17 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { MemoryRouter, Route, Routes } from "react-router";
-import { clearSession, setAccessToken, setActiveWorkspace } from "../core/session";
 import AgentConsoleScreen from "./AgentConsoleScreen";
+import { signedInService } from "./testing/signedInService";
 
 type Routes = Record<string, () => Response>;
 let routes: Routes;
-const asked: string[] = [];
-
-beforeEach(() => {
-  asked.length = 0;
-  setAccessToken("tok");
-  setActiveWorkspace("ws1");
-  vi.stubGlobal(
-    "fetch",
-    vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
-      const path = new URL(new Request(input, init).url).pathname;
-      asked.push(path);
-      const answer = routes[path];
-      return answer ? answer() : new Response("{}", { status: 404 });
-    }),
-  );
+signedInService((req) => {
+  const answer = routes[new URL(req.url).pathname];
+  return answer ? answer() : new Response("{}", { status: 404 });
 });
-afterEach(() => {
-  cleanup();
-  clearSession();
-  vi.unstubAllGlobals();
-});
+afterEach(() => cleanup());
 
 const step = (idx: number, status: string | null) => ({
   idx,

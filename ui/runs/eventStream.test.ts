@@ -1,28 +1,10 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { clearSession, setAccessToken, setActiveWorkspace } from "../core/session";
+import { describe, expect, it } from "vitest";
 import { openRunEventStream } from "./eventStream";
 import type { RunEvent } from "./events";
+import { signedInService } from "./testing/signedInService";
 
 let respond: (req: Request) => Response | Promise<Response>;
-const asked: Request[] = [];
-
-beforeEach(() => {
-  asked.length = 0;
-  setAccessToken("tok");
-  setActiveWorkspace("ws1");
-  vi.stubGlobal(
-    "fetch",
-    vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
-      const req = new Request(input, init);
-      asked.push(req);
-      return respond(req);
-    }),
-  );
-});
-afterEach(() => {
-  clearSession();
-  vi.unstubAllGlobals();
-});
+const asked = signedInService((req) => respond(req));
 
 function collect(runId: string, lastEventId?: number) {
   const log: string[] = [];

@@ -1,34 +1,21 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, cleanup, renderHook, waitFor } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import type { ReactNode } from "react";
-import { clearSession, setAccessToken, setActiveWorkspace } from "../core/session";
 import { runKeys } from "./keys";
 import { useCreateRun, useDeleteRun, useRunList } from "./queries";
+import { signedInService } from "./testing/signedInService";
 
 let respond: (req: Request) => Response;
-const asked: Request[] = [];
+const asked = signedInService((req) => respond(req));
 let cache: QueryClient;
 
 beforeEach(() => {
-  asked.length = 0;
-  setAccessToken("tok");
-  setActiveWorkspace("ws1");
   cache = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  vi.stubGlobal(
-    "fetch",
-    vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
-      const req = new Request(input, init);
-      asked.push(req.clone());
-      return respond(req);
-    }),
-  );
 });
 afterEach(() => {
   cleanup();
   cache.clear();
-  clearSession();
-  vi.unstubAllGlobals();
 });
 
 const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={cache}>{children}</QueryClientProvider>;

@@ -1,39 +1,21 @@
-import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
+import { afterEach, describe, expect, it, onTestFinished } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import type { ReactNode } from "react";
 import { MemoryRouter } from "react-router";
-import { clearSession, setAccessToken, setActiveWorkspace } from "../core/session";
 import { AnsiText } from "./AnsiText";
 import { ApprovalControl } from "./ApprovalControl";
 import { ArtifactPreview } from "./ArtifactsPanel";
 import { viewerPage } from "./artifactFiles";
 import { RunCard } from "./RunCard";
 import { ToolCallView, ToolOutput } from "./ToolViews";
+import { signedInService } from "./testing/signedInService";
 import type { ToolItem } from "./transcript";
 
 type Handler = (req: Request) => Response | Promise<Response>;
 let handler: Handler;
-const asked: Request[] = [];
-
-beforeEach(() => {
-  asked.length = 0;
-  setAccessToken("tok");
-  setActiveWorkspace("ws1");
-  vi.stubGlobal(
-    "fetch",
-    vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
-      const req = new Request(input, init);
-      asked.push(req.clone());
-      return handler(req);
-    }),
-  );
-});
-afterEach(() => {
-  cleanup();
-  clearSession();
-  vi.unstubAllGlobals();
-});
+const asked = signedInService((req) => handler(req));
+afterEach(() => cleanup());
 
 function wrap(node: ReactNode) {
   const cache = new QueryClient({ defaultOptions: { queries: { retry: false } } });
