@@ -116,7 +116,8 @@ TEST(ContentSecurityPolicy, ForbidsInlineAndForeignScriptAndNamesOnlyTheService)
             "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
             "img-src 'self' https://app.halcyr.example data: blob:; font-src 'self' data:; "
             "connect-src 'self' https://app.halcyr.example; worker-src 'self'; "
-            "object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
+            "frame-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'self'; "
+            "frame-ancestors 'none'");
   // No service of its own: the page's origin alone.
   EXPECT_EQ(interfaceContentSecurityPolicy("").find("connect-src 'self'; "),
             interfaceContentSecurityPolicy("").find("connect-src"));
