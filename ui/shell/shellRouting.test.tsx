@@ -44,8 +44,10 @@ afterEach(() => {
 });
 
 describe("the wide shell routes as its table says", () => {
-  it.each<[string, boolean, string, string | null]>([
-    // path, onboarded, where it ends, the screen's heading there
+  // What shows that the right screen is mounted: a placeholder's heading, or a real screen's own text.
+  type Shows = string | { text: string } | null;
+  it.each<[string, boolean, string, Shows]>([
+    // path, onboarded, where it ends, what shows there
     ["/", true, "/", "Home screen"],
     ["/projects", true, "/projects", "Projects"],
     ["/projects", false, "/projects", "Projects"],
@@ -53,15 +55,16 @@ describe("the wide shell routes as its table says", () => {
     ["/models", true, "/models", "Models and providers"],
     ["/providers", true, "/models", "Models and providers"],
     ["/tasks/new", true, "/tasks/new", "New task"],
-    ["/runs/r1", true, "/runs/r1", "Run console"],
+    ["/runs/r1", true, "/runs/r1", { text: "Loading run…" }],
     ["/runs/r1/timeline", true, "/runs/r1/timeline", "Run timeline"],
     ["/memory", true, "/", "Home screen"],
     ["/nowhere/at/all", true, "/", "Home screen"],
     ["/", false, "/welcome", null],
-  ])("%s (onboarded %s) ends at %s", async (path, onboarded, end, heading) => {
+  ])("%s (onboarded %s) ends at %s", async (path, onboarded, end, shows) => {
     if (onboarded) markOnboarded("u1");
     shellAt(path);
-    if (heading) expect(await screen.findByRole("heading", { level: 1, name: heading })).toBeInTheDocument();
+    if (typeof shows === "string") expect(await screen.findByRole("heading", { level: 1, name: shows })).toBeInTheDocument();
+    else if (shows) expect(await screen.findByText(shows.text)).toBeInTheDocument();
     expect(where()).toHaveTextContent(new RegExp(`^${end}$`));
     expect(profilePanelStore.get().open).toBe(false);
   });
