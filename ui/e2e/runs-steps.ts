@@ -19,7 +19,7 @@ const headers = (s: Signed) => ({ Authorization: `Bearer ${s.token}`, "X-Halcyr-
 
 export const STAGES = [
   { title: "Intake", agent_id: "personal-secretary", brief: "Triage the request." },
-  { title: "Spec", agent_id: "specwarden", brief: "Write the spec." },
+  { title: "Design", agent_id: "briefwarden", brief: "Write the design." },
   { title: "Implement", agent_id: "frontend-engineer", brief: "Make the change." },
   { title: "Review", agent_id: "go-code-reviewer", brief: "Review the change." },
 ];

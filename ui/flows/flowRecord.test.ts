@@ -12,8 +12,8 @@ function answer(status: number, body: unknown) {
 
 describe("reading a flow", () => {
   it("asks for the flow with its id as one encoded segment", async () => {
-    const fetch = answer(200, { flow_id: "a/b", title: "Spec pass", graph: { nodes: [], edges: [] }, updated_at: "2026-12-15T00:00:00Z" });
-    await expect(fetchFlow("a/b")).resolves.toMatchObject({ title: "Spec pass" });
+    const fetch = answer(200, { flow_id: "a/b", title: "Design pass", graph: { nodes: [], edges: [] }, updated_at: "2026-12-15T00:00:00Z" });
+    await expect(fetchFlow("a/b")).resolves.toMatchObject({ title: "Design pass" });
     expect(new URL(fetch.mock.calls[0]![0].url).pathname).toBe("/v1/flows/a%2Fb");
   });
 

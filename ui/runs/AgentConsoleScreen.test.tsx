@@ -72,13 +72,13 @@ describe("AgentConsoleScreen", () => {
         const status = reads === 1 ? "running" : "completed";
         return Response.json({ run_id: "run-12345678-x", status, current_node: null, flow_id: "f1", route_template_id: null, composite_score: null, approvals: [] });
       },
-      "/v1/flows/f1": () => Response.json({ flow_id: "f1", title: "Spec pass", graph: { nodes: [], edges: [] }, updated_at: "2026-12-15T00:00:00Z" }),
+      "/v1/flows/f1": () => Response.json({ flow_id: "f1", title: "Design pass", graph: { nodes: [], edges: [] }, updated_at: "2026-12-15T00:00:00Z" }),
       "/v1/runs/run-12345678-x/trace": () => Response.json({ run_id: "run-12345678-x", steps: [] }),
       "/v1/runs/run-12345678-x/artifacts": () => Response.json({ run_id: "run-12345678-x", artifacts: [], produced: 0, expected: 0 }),
       "/v1/runs/run-12345678-x/events": sse([]),
     };
     openConsole();
-    expect(await screen.findByText("Spec pass")).toBeInTheDocument();
+    expect(await screen.findByText("Design pass")).toBeInTheDocument();
     await waitFor(() => expect(document.querySelector(".status-pill")).toHaveTextContent("done"));
     expect(screen.queryByRole("button", { name: "cancel" })).toBeNull();
     expect(screen.getByRole("link", { name: "Flow" })).toHaveAttribute("href", "/flow?flow=f1");

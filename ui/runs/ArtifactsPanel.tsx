@@ -78,7 +78,7 @@ export function ArtifactsPanel({ runId }: { runId: string }) {
       <div className="artifacts__empty">
         <h2>no artifacts yet</h2>
         <p>
-          Files the run writes — the assembled spec, the rendered HTML, diagrams, gate scorecards — and each completed stage’s output collect
+          Files the run writes — the assembled design, the rendered HTML, diagrams, gate scorecards — and each completed stage’s output collect
           here as the run produces them.
         </p>
       </div>

@@ -9,7 +9,7 @@ interface RosterRow {
 
 const ROWS: Record<string, RosterRow> = {
   "teams-manager": { name: "Teams Manager", role: "orchestrator", model: "Claude Opus 4", colour: "#146EF5" },
-  specwarden: { name: "Specwarden", role: "spec · context", model: "canonry", colour: "#36A5FD" },
+  briefwarden: { name: "Briefwarden", role: "brief · context", model: "canonry", colour: "#36A5FD" },
   "chain-data-engineer": { name: "Chain Data Engineer", role: "extraction", model: "AST · extract", colour: "#7871F4" },
   "head-of-architecture": { name: "Head of Architecture", role: "drift engine", model: "deterministic", colour: "#FFC53D" },
   "protocol-engineer": { name: "Protocol Engineer", role: "prose drift", model: "Claude Opus 4", colour: "#00B9AF" },

@@ -133,14 +133,14 @@ describe("artifact preview", () => {
       Object.assign(URL, { createObjectURL: original.create, revokeObjectURL: original.revoke });
     });
     handler = () => new Response("<script>parent.pwned = 1</script><p>hi</p>", { headers: { "Content-Type": "application/octet-stream" } });
-    wrap(<ArtifactPreview runId="r1" artifact={{ id: "a", kind: "html", label: "Spec page", file: "out/spec.html", sizeBytes: 10 }} />);
-    const frame = (await screen.findByTitle("Spec page")) as HTMLIFrameElement;
+    wrap(<ArtifactPreview runId="r1" artifact={{ id: "a", kind: "html", label: "Design page", file: "out/design.html", sizeBytes: 10 }} />);
+    const frame = (await screen.findByTitle("Design page")) as HTMLIFrameElement;
     expect(frame.tagName).toBe("IFRAME");
     expect(frame.getAttribute("sandbox")).toBe("");
     expect(frame.getAttribute("sandbox")).not.toContain("allow-scripts");
     expect(frame.getAttribute("src")).toBe("blob:local/1");
     expect(created[0]!.type).toBe("text/html");
-    expect(new URL(asked[0]!.url).pathname).toBe("/v1/runs/r1/artifacts/out%2Fspec.html");
+    expect(new URL(asked[0]!.url).pathname).toBe("/v1/runs/r1/artifacts/out%2Fdesign.html");
     expect(asked[0]!.headers.get("Authorization")).toBe("Bearer tok");
   });
 

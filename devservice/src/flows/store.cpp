@@ -18,10 +18,10 @@ std::map<std::string, FlowRecord> demo_flows(TimeMs now) {
   review["gate"] = "repo_write";
   out["flow-drift-review"] = {
       "flow-drift-review",
-      "Spec drift review",
+      "Drift review",
       {{"nodes",
         {{{"id", "n0"}, {"type", "task"}, {"sub", "drift"}, {"brief", "Find where the code drifted from the contract."}},
-         action("n1", "Gather the contract", "specwarden", "canonry", "Collect the contract and the handlers."),
+         action("n1", "Gather the contract", "briefwarden", "canonry", "Collect the contract and the handlers."),
          action("n2", "Extract handlers", "chain-data-engineer", "ast-extract", "Extract every handler signature."),
          review,
          {{"id", "n4"}, {"type", "output"}, {"sub", "report"}}}},

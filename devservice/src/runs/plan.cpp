@@ -34,7 +34,7 @@ bool asks_to_fail(const std::string& text) { return text.find("#fail") != std::s
 std::vector<StagePlan> default_stages() {
   return {
       {"intake", "Intake", "personal-secretary", std::string("llama-3.3"), "Triage the request."},
-      {"spec", "Spec", "specwarden", std::string("canonry"), "Gather the context and write the spec."},
+      {"design", "Design", "briefwarden", std::string("canonry"), "Gather the context and write the design."},
       {"implement", "Implement", "frontend-engineer", std::string("gpt-5.5"),
        "Make the change in the repository.", std::string("repo_write")},
       {"review", "Review", "go-code-reviewer", std::string("claude-opus-4"), "Review the change."},

@@ -41,7 +41,7 @@ const ArtifactTemplate kArtifacts[] = {
      "\x1b[33mwarning\x1b[0m unused import\n\x1b[38;5;39mgo test ./...\x1b[0m "
      "\x1b[32mok\x1b[0m\n"},
     {"diagram", "Stage graph", nullptr,
-     "```mermaid\nflowchart LR\n  intake --> spec --> implement --> review\n```\n"},
+     "```mermaid\nflowchart LR\n  intake --> design --> implement --> review\n```\n"},
 };
 constexpr std::size_t kArtifactCount = sizeof kArtifacts / sizeof kArtifacts[0];
 

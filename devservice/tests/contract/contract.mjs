@@ -357,7 +357,7 @@ async function exercise() {
 
     // Runs, their streams and the flow read.
     const key = () => ({ 'Idempotency-Key': `k-${Math.random().toString(36).slice(2)}` });
-    const oneStage = { task: 'contract run', stages: [{ title: 'Only', agent_id: 'specwarden', model_id: null, brief: null, gate: null, cap: null }] };
+    const oneStage = { task: 'contract run', stages: [{ title: 'Only', agent_id: 'briefwarden', model_id: null, brief: null, gate: null, cap: null }] };
     await call('POST', '/_dev/runs', { json: { step_ms: 2 }, expect: 200 });
     const fixedKey = key();
     const created = await call('POST', '/v1/runs', { token, headers: fixedKey, json: oneStage, expect: 201 });

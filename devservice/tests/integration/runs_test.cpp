@@ -273,7 +273,7 @@ TEST_F(Runs, RejectEndsPartialCancelStopsAndDeleteForgets) {
   move_clock(60 * 60 * 1000);
   const json failed = get("/v1/runs/" + failing);
   EXPECT_EQ(failed["status"], "failed");
-  EXPECT_NE(failed["error"].get<std::string>().find("spec"), std::string::npos);
+  EXPECT_NE(failed["error"].get<std::string>().find("design"), std::string::npos);
 
   EXPECT_EQ(send(port, "DELETE", "/v1/runs/" + cancelled, bearer(user.token)).status, 204u);
   EXPECT_TRUE(is_problem(send(port, "GET", "/v1/runs/" + cancelled, bearer(user.token)), 404));
@@ -441,7 +441,7 @@ TEST_F(Runs, TestControlsSplitRepeatAddNoiseDropAndForceStatuses) {
 
 TEST_F(Runs, AFlowRunTakesItsStagesFromTheFlow) {
   const json flow = get("/v1/flows/flow-drift-review");
-  EXPECT_EQ(flow["title"], "Spec drift review");
+  EXPECT_EQ(flow["title"], "Drift review");
   EXPECT_TRUE(is_problem(send(port, "GET", "/v1/flows/none", bearer(user.token)), 404));
   const std::string id = start({{"flow_id", "flow-drift-review"}});
   const json trace = get("/v1/runs/" + id + "/trace");
@@ -450,7 +450,7 @@ TEST_F(Runs, AFlowRunTakesItsStagesFromTheFlow) {
   EXPECT_EQ(trace["steps"][2]["routed_to"], "go-code-reviewer");
   const json record = get("/v1/runs/" + id);
   EXPECT_EQ(record["flow_id"], "flow-drift-review");
-  EXPECT_EQ(record["flow_title"], "Spec drift review");
+  EXPECT_EQ(record["flow_title"], "Drift review");
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST(RunPlan, StagesComeFromTheBodyTheFlowOrTheDefaultPlan) {
   FlowRecord flow{"f1", "Flow one",
                   {{"nodes",
                     {{{"id", "n0"}, {"type", "task"}},
-                     {{"id", "n1"}, {"type", "action"}, {"cap", "Gather"}, {"agent", "specwarden"}, {"models", json::array({"canonry"})}},
+                     {{"id", "n1"}, {"type", "action"}, {"cap", "Gather"}, {"agent", "briefwarden"}, {"models", json::array({"canonry"})}},
                      {{"id", "n2"}, {"type", "action"}, {"cap", "Ship"}, {"gate", true}}}},
                    {"edges", json::array()}},
                   0};
