@@ -89,6 +89,8 @@ test.describe("inside the desktop host", () => {
     ];
     const names = new Set<string>();
     for (const { kind, card, button, prefix, drawing } of cases) {
+      // A drawing placed by the layout worker is exported once the layout has answered.
+      await expect(card.locator(drawing).first()).not.toHaveAttribute("aria-busy", "true");
       const { name, png } = await exportThroughBridge(page, card.getByRole("button", { name: button }));
       expect(name, kind).toMatch(new RegExp(`^${prefix}[0-9a-z]+\\.png$`));
       names.add(name);
@@ -101,10 +103,13 @@ test.describe("inside the desktop host", () => {
   test("the full-window export of a zoomed ERD matches the inline one; a refusal reads “failed”", async ({ page }) => {
     const reply = await askForDiagrams(page, "diagrams-bridge-full", "erd");
     const card = dedicatedCard(reply, "Schema");
+    // The cards sit on a grid until the layered layout answers; both exports wait for it.
+    await expect(card.locator(".aterd-drawing")).toHaveAttribute("aria-busy", "false");
     const inline = await exportThroughBridge(page, card.getByRole("button", { name: "Download diagram as PNG" }));
 
     await card.getByRole("button", { name: "Open diagram full screen" }).click();
     const dialog = lightbox(page);
+    await expect(dialog.locator(".aterd-drawing")).toHaveAttribute("aria-busy", "false");
     await dialog.getByRole("button", { name: "zoom in" }).click();
     await dialog.getByRole("button", { name: "zoom in" }).click();
     const full = await exportThroughBridge(page, dialog.getByRole("button", { name: "Download diagram as PNG" }));

@@ -102,11 +102,13 @@ export default function ErdView({ source, model, variant, onOpen }: Props) {
         if (id === request.current) setLayoutAnswer({ request: id, nodes: answer.nodes });
       },
       () => {
-        // The grid placement stays.
+        // The grid placement stays, and the drawing counts as settled.
+        if (id === request.current) setLayoutAnswer({ request: id, nodes: {} });
       },
     );
   }, [model, expanded, resets]);
-  const layout = layoutAnswer !== null && layoutAnswer.request === requested ? layoutAnswer.nodes : null;
+  const settled = layoutAnswer !== null && layoutAnswer.request === requested;
+  const layout = settled ? layoutAnswer.nodes : null;
 
   const positions = useMemo(() => {
     const out: Record<string, Point> = {};
@@ -229,6 +231,7 @@ export default function ErdView({ source, model, variant, onOpen }: Props) {
       <div
         ref={drawingRef}
         className="aterd-drawing"
+        aria-busy={!settled}
         style={{ width: size.width, height: size.height, transform: `translate(${view.x}px, ${view.y}px) scale(${view.scale})` }}
       >
         <svg className="aterd-links" width={size.width} height={size.height} viewBox={`0 0 ${size.width} ${size.height}`}>

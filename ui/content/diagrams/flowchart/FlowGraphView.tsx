@@ -31,7 +31,8 @@ const HINT = "hover — path · drag — pan · ⌘scroll — zoom";
 export default function FlowGraphView({ source, model, variant, onOpen }: Props) {
   const full = variant === "full";
   const grid = useMemo<Placement>(() => ({ ...flowGrid(model), groups: {} }), [model]);
-  const [answer, setAnswer] = useState<{ request: number; placed: Placement } | null>(null);
+  // `placed` is null when the layout failed or placed nothing: the grid stays.
+  const [answer, setAnswer] = useState<{ request: number; placed: Placement | null } | null>(null);
   const [requested, setRequested] = useState(0);
   const [hovered, setHovered] = useState<string | null>(null);
   const drawingRef = useRef<HTMLDivElement>(null);
@@ -48,15 +49,16 @@ export default function FlowGraphView({ source, model, variant, onOpen }: Props)
       edges: model.edges.map((e) => ({ source: e.from, target: e.to })),
     }).then(
       (placed) => {
-        if (id === request.current && Object.keys(placed.nodes).length > 0) setAnswer({ request: id, placed });
+        if (id === request.current) setAnswer({ request: id, placed: Object.keys(placed.nodes).length > 0 ? placed : null });
       },
       () => {
-        // The grid stays.
+        if (id === request.current) setAnswer({ request: id, placed: null });
       },
     );
   }, [model]);
 
-  const at = answer !== null && answer.request === requested ? answer.placed : grid;
+  const settled = answer !== null && answer.request === requested;
+  const at = (settled ? answer.placed : null) ?? grid;
   const size = { width: Math.max(1, at.width), height: Math.max(1, at.height) };
   const { viewport, view, zoomBy, fit, panHandlers } = useCanvas({
     drawing: size,
@@ -111,6 +113,7 @@ export default function FlowGraphView({ source, model, variant, onOpen }: Props)
       <div
         ref={drawingRef}
         className="hcx-flowf-drawing"
+        aria-busy={!settled}
         style={{ width: size.width, height: size.height, transform: `translate(${view.x}px, ${view.y}px) scale(${view.scale})` }}
       >
         {model.groups.map((g) => {
