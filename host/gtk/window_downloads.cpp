@@ -90,7 +90,8 @@ void WindowDownloads::onFailed(WebKitDownload*, GError* error, gpointer data) {
                        : error != nullptr       ? error->message
                                                 : "unknown error";
   std::string name = active->name.empty() ? cleanDownloadName("") : active->name;
-  if (active->owner->report_) active->owner->report_({false, "", downloadFailedNotice(name, reason)});
+  if (active->owner->report_)
+    active->owner->report_({false, "", downloadFailedNotice(name, reason)});
 }
 
 void WindowDownloads::onFinished(WebKitDownload* download, gpointer data) {

@@ -30,9 +30,9 @@ class RunsHostTest : public ServiceHostTest {
   std::string startRun(const std::string& gate = "") {
     json stages = json::array();
     const std::pair<const char*, const char*> plan[] = {{"Intake", "personal-secretary"},
-                                                         {"Design", "briefwarden"},
-                                                         {"Implement", "frontend-engineer"},
-                                                         {"Review", "go-code-reviewer"}};
+                                                        {"Design", "briefwarden"},
+                                                        {"Implement", "frontend-engineer"},
+                                                        {"Review", "go-code-reviewer"}};
     for (const auto& [title, agent] : plan) {
       json stage = {{"title", title}, {"agent_id", agent}, {"brief", "Do the stage."}};
       if (!gate.empty() && std::string(title) == "Implement") stage["gate"] = gate;
@@ -85,8 +85,9 @@ TEST_F(RunsHostTest, ARunStreamsWaitsForItsApprovalAnotherIsCancelledAndItsFiles
   const std::string gated = startRun("repo_write");
   ASSERT_FALSE(gated.empty());
   goTo("/runs/" + gated);
-  ASSERT_TRUE(waitFor("the stepper", "[...document.querySelectorAll('nav[aria-label=Stages] "
-                                     "button')].some(b => b.textContent.includes('Intake'))"));
+  ASSERT_TRUE(waitFor("the stepper",
+                      "[...document.querySelectorAll('nav[aria-label=Stages] "
+                      "button')].some(b => b.textContent.includes('Intake'))"));
   ASSERT_TRUE(waitFor("streamed tool calls",
                       "document.querySelector('[data-testid=transcript-pane] .tool-call, "
                       "[data-testid=transcript-pane] .edit-diff, [data-testid=transcript-pane] "
@@ -108,18 +109,21 @@ TEST_F(RunsHostTest, ARunStreamsWaitsForItsApprovalAnotherIsCancelledAndItsFiles
   ASSERT_TRUE(waitFor("the running run", "['running', 'pending'].includes(" + statusPill() + ")"));
   ASSERT_TRUE(clickButton("cancel"));
   ASSERT_TRUE(waitFor("the cancelled run", statusPill() + " === 'cancelled'"));
-  ASSERT_TRUE(waitFor("the lifecycle line", "document.querySelector('.console__lifecycle')"
-                                            "?.textContent.includes('Run cancelled.')"));
+  ASSERT_TRUE(waitFor("the lifecycle line",
+                      "document.querySelector('.console__lifecycle')"
+                      "?.textContent.includes('Run cancelled.')"));
 
   // The finished run's summary file, downloaded twice from the artifacts tab.
   goTo("/runs/" + gated);
   ASSERT_TRUE(waitFor("the finished run", statusPill() + " === 'done'"));
-  ASSERT_TRUE(clickElement("[...document.querySelectorAll('button')].find(b => "
-                           "b.textContent.startsWith('Artifacts'))",
-                           "the artifacts toggle"));
-  ASSERT_TRUE(clickElement("[...document.querySelectorAll('.artifacts__entry')].find(b => "
-                           "b.textContent.includes('Summary'))",
-                           "the summary entry"));
+  ASSERT_TRUE(
+      clickElement("[...document.querySelectorAll('button')].find(b => "
+                   "b.textContent.startsWith('Artifacts'))",
+                   "the artifacts toggle"));
+  ASSERT_TRUE(
+      clickElement("[...document.querySelectorAll('.artifacts__entry')].find(b => "
+                   "b.textContent.includes('Summary'))",
+                   "the summary entry"));
   const std::string served = json::parse(js(R"(
       const auth = JSON.parse(localStorage.getItem('halcyr_auth'));
       const res = await fetch('/v1/runs/' + encodeURIComponent()" +
@@ -127,7 +131,8 @@ TEST_F(RunsHostTest, ARunStreamsWaitsForItsApprovalAnotherIsCancelledAndItsFiles
           encodeURIComponent('reports/summary.md'), {headers: {
         Authorization: 'Bearer ' + auth.accessToken, 'X-Halcyr-Workspace': auth.activeWorkspaceId}});
       return await res.text();
-    )")).get<std::string>();
+    )"))
+                                 .get<std::string>();
   ASSERT_EQ(served.rfind("# Summary", 0), 0u) << served;
   const std::string page = js("return location.href");
   for (const char* file : {"summary.md", "summary (1).md"}) {
@@ -139,15 +144,18 @@ TEST_F(RunsHostTest, ARunStreamsWaitsForItsApprovalAnotherIsCancelledAndItsFiles
   }
   EXPECT_EQ(js("return document.querySelector('.artifacts__failure')?.textContent ?? ''"), "\"\"");
   std::set<std::string> files;
-  for (const auto& entry : fs::directory_iterator(downloadsDir())) files.insert(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(downloadsDir()))
+    files.insert(entry.path().filename());
   EXPECT_EQ(files, (std::set<std::string>{"summary.md", "summary (1).md"}));
 
   // "Open ↗" on the html artifact: shown in place, its script never runs, no window is asked for.
-  js("window.__messages = []; addEventListener('message', e => window.__messages.push(String(e.data)));"
+  js("window.__messages = []; addEventListener('message', e => "
+     "window.__messages.push(String(e.data)));"
      "return 0;");
-  ASSERT_TRUE(clickElement("[...document.querySelectorAll('.artifacts__entry')].find(b => "
-                           "b.textContent.includes('Rendered preview'))",
-                           "the preview entry"));
+  ASSERT_TRUE(
+      clickElement("[...document.querySelectorAll('.artifacts__entry')].find(b => "
+                   "b.textContent.includes('Rendered preview'))",
+                   "the preview entry"));
   ASSERT_TRUE(clickButton("Open \u2197"));
   ASSERT_TRUE(waitFor("the viewer in place",
                       "document.querySelector(\"[role=dialog][aria-label='Rendered preview'] "

@@ -69,8 +69,7 @@ TEST_F(HostTest, OfferedBytesLandInDownloadsNumberedAndTheWindowSaysWhere) {
       // The same name again is numbered, and the first file is left as it was.
       {"summary.md", "new Blob(['# Second\\n'], {type: 'text/plain'})", "summary (1).md",
        "# Second\n"},
-      {"Q3 report (final).csv", "new Blob(['a,b\\n1,2\\n'])", "Q3reportfinal.csv",
-       "a,b\n1,2\n"},
+      {"Q3 report (final).csv", "new Blob(['a,b\\n1,2\\n'])", "Q3reportfinal.csv", "a,b\n1,2\n"},
       // No extension: numbered without one.
       {"README", "new Blob(['one'])", "README", "one"},
       {"README", "new Blob(['two'])", "README (1)", "two"},
@@ -239,8 +238,7 @@ TEST_F(HostTest, AnAttachmentIsADownloadOnlyInTheMainFrameAndInAFrame) {
   // A frame loading an attachment saves it too, under the next number.
   js("const f = document.createElement('iframe'); f.src = '/report.csv';"
      "document.body.appendChild(f); return 0;");
-  ASSERT_TRUE(
-      spinUntil([&] { return host_->notice() == savedNotice("Q3report (1).csv"); }, 30000))
+  ASSERT_TRUE(spinUntil([&] { return host_->notice() == savedNotice("Q3report (1).csv"); }, 30000))
       << "the window shows \"" << host_->notice() << "\"";
   EXPECT_EQ(readFile(fs::path(downloadsDir()) / "Q3report (1).csv"), csv);
 

@@ -55,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"../../.bashrc", "bashrc", "bashrc (1)"},
         NameCase{".hidden.txt.", "hidden.txt", "hidden (1).txt"},
         // Without an extension nothing calls it a PNG; nothing left falls back to "download".
-        NameCase{"README", "README", "README (1)"},
-        NameCase{"", "download", "download (1)"},
+        NameCase{"README", "README", "README (1)"}, NameCase{"", "download", "download (1)"},
         NameCase{" / . ", "download", "download (1)"},
         NameCase{"\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82", "download", "download (1)"}));
 
@@ -80,8 +79,8 @@ TEST(ReserveDownload, NeverTakesWhatIsThereAndSaysWhyItFailed) {
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error(), "no downloads dir: the user has no Downloads folder");
 
-  auto missing = reserveDownload(
-      "out.md", [&]() -> Expected<std::string> { return (dir / "gone").string(); });
+  auto missing =
+      reserveDownload("out.md", [&]() -> Expected<std::string> { return (dir / "gone").string(); });
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "write failed: No such file or directory (os error 2)");
   fs::remove_all(dir);
