@@ -28,6 +28,12 @@ windowcontrols.kestrow-controls > button.close { background-color: #ff5f57; }
 windowcontrols.kestrow-controls > button.minimize { background-color: #febc2e; }
 windowcontrols.kestrow-controls > button.maximize { background-color: #28c840; }
 window.kestrow-main, window.kestrow-main.csd { background-color: #0b0d12; }
+box.kestrow-notice {
+  padding: 8px 8px 8px 14px; border-radius: 10px; border: 1px solid rgba(255,255,255,0.14);
+  background-color: #161a22; color: #e6e9ef; box-shadow: 0 6px 24px rgba(0,0,0,0.45);
+}
+box.kestrow-notice.failed { border-color: #e5484d; }
+box.kestrow-notice > button { min-width: 24px; min-height: 24px; padding: 0; }
 /* Without a compositor GTK draws a solid frame inside the window: keep the page edge to edge. */
 window.kestrow-main.solid-csd { padding: 0; margin: 0; border-width: 0; box-shadow: none; }
 )CSS";
@@ -88,6 +94,18 @@ void serveScheme(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+// "Content-Disposition: attachment" (any parameters): the answer is meant to be saved.
+bool isAttachment(WebKitURIResponse* response) {
+  SoupMessageHeaders* headers =
+      response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+  if (headers == nullptr) return false;
+  char* disposition = nullptr;
+  if (!soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) return false;
+  bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
+  g_free(disposition);
+  return attachment;
 }
 
 void addScript(WebKitUserContentManager* manager, const char* source,
@@ -201,7 +219,13 @@ void HostWindow::build(GtkApplication* app) {
   gtk_widget_set_margin_start(controls, wc.buttonInsetX);
   gtk_widget_set_margin_top(controls, wc.buttonInsetY);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), controls);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), buildNotice());
   gtk_window_set_child(window_, overlay);
+
+  // Downloads the page starts land in the Downloads folder; the notice says where, or why not.
+  downloads_ = std::make_unique<WindowDownloads>(
+      view_, navigation_, [this] { return downloadsDir(); },
+      [this](const DownloadOutcome& outcome) { showNotice(outcome); });
 
   // Remember the pointer press that a start_dragging call refers to.
   GtkEventController* legacy = gtk_event_controller_legacy_new();
@@ -243,6 +267,8 @@ void HostWindow::installScripts() {
 }
 
 HostWindow::~HostWindow() {
+  downloads_.reset();
+  if (noticeTimeout_ != 0) g_source_remove(noticeTimeout_);
   if (resizeGuard_ != 0) g_source_remove(resizeGuard_);
   if (press_.device != nullptr) g_object_unref(press_.device);
   if (window_ != nullptr) {
@@ -402,11 +428,21 @@ gboolean HostWindow::decideNavigation(WebKitNavigationPolicyDecision* decision) 
   return TRUE;
 }
 
-// The main frame's document, checked again when it arrives (data: and blob: documents are made
-// in the page and would otherwise replace the interface).
+// An answer arrives. An attachment is a download and nothing else (never shown as a page), and
+// only when it comes from the interface's own origins. The main frame's document is checked again
+// (data: and blob: documents are made in the page and would otherwise replace the interface).
 gboolean HostWindow::decideResponse(WebKitResponsePolicyDecision* decision) {
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
   const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  if (isAttachment(webkit_response_policy_decision_get_response(decision))) {
+    if (navigation_.allowsDownload(uri != nullptr ? uri : "")) {
+      webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+    } else {
+      refusedAttachments_++;
+      webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    }
+    return TRUE;
+  }
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
   if (navigation_.allowsMainFrameDocument(uri != nullptr ? uri : "")) return FALSE;
   refusedNavigations_++;
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
@@ -416,6 +452,73 @@ gboolean HostWindow::decideResponse(WebKitResponsePolicyDecision* decision) {
 GtkWidget* HostWindow::onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer data) {
   static_cast<HostWindow*>(data)->refusedNewWindows_++;
   return nullptr;
+}
+
+// The download notice: one line at the bottom of the page, announced to assistive technology,
+// dismissed with its button. A saved file's notice goes away by itself; a failure stays until
+// the operator dismisses it.
+GtkWidget* HostWindow::buildNotice() {
+  notice_ = GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_HORIZONTAL,
+                                    "spacing", 10, "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT,
+                                    nullptr));
+  gtk_widget_add_css_class(notice_, "kestrow-notice");
+  gtk_widget_set_halign(notice_, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(notice_, GTK_ALIGN_END);
+  gtk_widget_set_margin_bottom(notice_, 24);
+  gtk_widget_set_margin_start(notice_, 24);
+  gtk_widget_set_margin_end(notice_, 24);
+  noticeLabel_ = gtk_label_new("");
+  gtk_label_set_selectable(GTK_LABEL(noticeLabel_), TRUE);
+  gtk_label_set_wrap(GTK_LABEL(noticeLabel_), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(noticeLabel_), 0);
+  gtk_box_append(GTK_BOX(notice_), noticeLabel_);
+  GtkWidget* dismiss = gtk_button_new_from_icon_name("window-close-symbolic");
+  gtk_widget_set_tooltip_text(dismiss, "Dismiss");
+  gtk_accessible_update_property(GTK_ACCESSIBLE(dismiss), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 "Dismiss", -1);
+  g_signal_connect_swapped(dismiss, "clicked", G_CALLBACK(+[](gpointer p) {
+                             static_cast<HostWindow*>(p)->hideNotice();
+                           }),
+                           this);
+  gtk_box_append(GTK_BOX(notice_), dismiss);
+  gtk_widget_set_visible(notice_, FALSE);
+  return notice_;
+}
+
+void HostWindow::showNotice(const DownloadOutcome& outcome) {
+  if (noticeTimeout_ != 0) {
+    g_source_remove(noticeTimeout_);
+    noticeTimeout_ = 0;
+  }
+  gtk_label_set_text(GTK_LABEL(noticeLabel_), outcome.notice.c_str());
+  if (outcome.ok) {
+    gtk_widget_remove_css_class(notice_, "failed");
+    noticeTimeout_ = g_timeout_add_seconds(
+        8,
+        [](gpointer p) -> gboolean {
+          auto* host = static_cast<HostWindow*>(p);
+          host->noticeTimeout_ = 0;
+          host->hideNotice();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  } else {
+    gtk_widget_add_css_class(notice_, "failed");
+  }
+  gtk_widget_set_visible(notice_, TRUE);
+}
+
+void HostWindow::hideNotice() {
+  if (noticeTimeout_ != 0) {
+    g_source_remove(noticeTimeout_);
+    noticeTimeout_ = 0;
+  }
+  gtk_widget_set_visible(notice_, FALSE);
+}
+
+std::string HostWindow::notice() const {
+  if (notice_ == nullptr || !gtk_widget_get_visible(notice_)) return "";
+  return gtk_label_get_text(GTK_LABEL(noticeLabel_));
 }
 
 void HostWindow::enforceMinimumSize() {

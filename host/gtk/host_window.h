@@ -13,6 +13,7 @@
 #include "kestrow/context.h"
 #include "kestrow/expected.h"
 #include "kestrow/navigation.h"
+#include "window_downloads.h"
 
 namespace kestrow::gtk {
 
@@ -51,6 +52,10 @@ class HostWindow final : public Platform {
   int refusedNavigations() const { return refusedNavigations_; }
   /// How many window moves began (start_dragging arms one; it begins when the pointer moves).
   int movesBegun() const { return moves_; }
+  /// Downloads refused because of where they came from (see NavigationRules::allowsDownload).
+  int refusedDownloads() const { return refusedAttachments_ + downloads_->refused(); }
+  /// The notice the window shows about the last download ("" when none is shown).
+  std::string notice() const;
 
   // Platform
   Expected<std::string> downloadsDir() override;
@@ -63,6 +68,9 @@ class HostWindow final : public Platform {
   void build(GtkApplication* app);
   void installScripts();
   void enforceMinimumSize();
+  GtkWidget* buildNotice();
+  void showNotice(const DownloadOutcome& outcome);
+  void hideNotice();
 
   static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data);
   static gboolean onBridgeMessage(WebKitUserContentManager* manager, JSCValue* value,
@@ -103,7 +111,12 @@ class HostWindow final : public Platform {
   int refusedNewWindows_ = 0;
   int refusedNavigations_ = 0;
   int moves_ = 0;
+  int refusedAttachments_ = 0;
   guint resizeGuard_ = 0;
+  std::unique_ptr<WindowDownloads> downloads_;
+  GtkWidget* notice_ = nullptr;       // the download notice at the bottom of the page
+  GtkWidget* noticeLabel_ = nullptr;
+  guint noticeTimeout_ = 0;
 };
 
 /// Registers the private scheme "kestrow" on a web context, serving `files`.

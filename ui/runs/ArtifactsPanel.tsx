@@ -1,7 +1,9 @@
 import { useEffect, useState } from "react";
 import { formatBytes } from "../chat/fileTypes";
+import { isInsideHost } from "../core/bridge";
 import { AnsiText } from "./AnsiText";
-import { artifactBlob, downloadArtifact, openArtifact } from "./artifactFiles";
+import { ArtifactViewer } from "./ArtifactViewer";
+import { artifactBlob, artifactViewerUrl, downloadArtifact, openArtifact } from "./artifactFiles";
 import { KIND_GLYPH, orderArtifacts, prettyJson } from "./consoleModel";
 import { useRunArtifacts, fetchArtifactFile } from "./queries";
 import type { Artifact } from "./records";
@@ -70,6 +72,7 @@ export function ArtifactsPanel({ runId }: { runId: string }) {
   const narrow = useNarrow();
   const [chosen, setChosen] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
+  const [viewer, setViewer] = useState<{ url: string; label: string } | null>(null);
   const list = orderArtifacts(artifacts.data?.artifacts ?? []);
 
   if (artifacts.isPending) return <p className="artifacts__note" role="status">Loading artifacts…</p>;
@@ -92,6 +95,11 @@ export function ArtifactsPanel({ runId }: { runId: string }) {
   const run = (what: () => Promise<void>, message: string) => {
     setFailure(null);
     what().catch(() => setFailure(message));
+  };
+  // The desktop window opens no other window: there the viewer page is shown in place.
+  const openSelected = async (artifact: Artifact) => {
+    if (!isInsideHost()) return openArtifact(runId, artifact);
+    setViewer({ url: await artifactViewerUrl(runId, artifact), label: artifact.label });
   };
 
   const listView = (
@@ -123,7 +131,7 @@ export function ArtifactsPanel({ runId }: { runId: string }) {
         )}
         <span className="artifacts__title">{selected.label}</span>
         {!narrow && selected.file && (
-          <button type="button" onClick={() => run(() => openArtifact(runId, selected), "Could not open the artifact — try again.")}>
+          <button type="button" onClick={() => run(() => openSelected(selected), "Could not open the artifact — try again.")}>
             Open ↗
           </button>
         )}
@@ -149,6 +157,7 @@ export function ArtifactsPanel({ runId }: { runId: string }) {
     <div className="artifacts">
       {listView}
       {preview}
+      {viewer && <ArtifactViewer key={viewer.url} url={viewer.url} label={viewer.label} onClose={() => setViewer(null)} />}
     </div>
   );
 }

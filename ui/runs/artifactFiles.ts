@@ -29,11 +29,16 @@ export function viewerPage(artifact: Artifact, content: string): string {
   return `<!doctype html><html><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="${csp}"><title>${escapeHtml(artifact.label)}</title><style>html,body{margin:0;height:100%}iframe{border:0;width:100%;height:100%}pre{margin:0;padding:16px;white-space:pre-wrap;font:13px/1.5 monospace}</style></head><body>${body}</body></html>`;
 }
 
-/** Opens the artifact file in a new window through the script-free viewer page. */
-export async function openArtifact(runId: string, artifact: Artifact): Promise<void> {
+/** The artifact file's script-free viewer page as a local object address; the caller releases it. */
+export async function artifactViewerUrl(runId: string, artifact: Artifact): Promise<string> {
   const blob = await fetchArtifactFile(runId, artifact.file!);
   const page = new Blob([viewerPage(artifact, await blob.text())], { type: "text/html" });
-  const url = URL.createObjectURL(page);
+  return URL.createObjectURL(page);
+}
+
+/** Opens the artifact file in a new window (a browser tab) through the script-free viewer page. */
+export async function openArtifact(runId: string, artifact: Artifact): Promise<void> {
+  const url = await artifactViewerUrl(runId, artifact);
   window.open(url, "_blank", "noopener");
   // The new window needs the address while it loads.
   setTimeout(() => URL.revokeObjectURL(url), 60_000);

@@ -1,11 +1,11 @@
 import { afterEach, describe, expect, it, onTestFinished } from "vitest";
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import type { ReactNode } from "react";
 import { MemoryRouter } from "react-router";
 import { AnsiText } from "./AnsiText";
 import { ApprovalControl } from "./ApprovalControl";
-import { ArtifactPreview } from "./ArtifactsPanel";
+import { ArtifactPreview, ArtifactsPanel } from "./ArtifactsPanel";
 import { viewerPage } from "./artifactFiles";
 import { RunCard } from "./RunCard";
 import { ToolCallView, ToolOutput } from "./ToolViews";
@@ -168,6 +168,70 @@ describe("artifact preview", () => {
     expect(frame.getAttribute("sandbox")).toBe("");
     expect(frame.getAttribute("srcdoc")).toBe(`<script>alert("x")</script>"&`);
     expect(doc.title).toBe("<b>x</b>");
+  });
+});
+
+describe("Open ↗ on an artifact", () => {
+  const artifacts = { artifacts: [{ id: "a", kind: "html", label: "Design page", file: "out/design.html", sizeBytes: 10 }] };
+  const page = "<script>parent.pwned = 1</script><p>hi</p>";
+
+  function setUp(inHost: boolean) {
+    handler = (req) => (new URL(req.url).pathname.endsWith("/artifacts") ? Response.json(artifacts) : new Response(page));
+    const created: Blob[] = [];
+    const revoked: string[] = [];
+    const original = { create: URL.createObjectURL, revoke: URL.revokeObjectURL, open: window.open };
+    URL.createObjectURL = (b: Blob) => (created.push(b), `blob:local/${created.length}`);
+    URL.revokeObjectURL = (u: string) => void revoked.push(u);
+    const opened: unknown[][] = [];
+    window.open = (...args: unknown[]) => (opened.push(args), null);
+    if (inHost) window.__KESTROW_HOST__ = { invoke: async () => null };
+    onTestFinished(() => {
+      Object.assign(URL, { createObjectURL: original.create, revokeObjectURL: original.revoke });
+      window.open = original.open;
+      delete window.__KESTROW_HOST__;
+    });
+    wrap(<ArtifactsPanel runId="r1" />);
+    return { created, revoked, opened };
+  }
+  // The viewer page is the last object address made (the preview makes its own first).
+  const viewerOf = (created: Blob[]) => created.findIndex((b) => b.size > page.length) + 1;
+
+  it("opens a new window without opener in a browser", async () => {
+    const { created, opened } = setUp(false);
+    fireEvent.click(await screen.findByRole("button", { name: "Open ↗" }));
+    await waitFor(() => expect(opened).toHaveLength(1));
+    expect(opened[0]).toEqual([`blob:local/${viewerOf(created)}`, "_blank", "noopener"]);
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("shows the viewer page in place in the desktop window, in a frame that runs no script, and releases it on close", async () => {
+    const { created, revoked, opened } = setUp(true);
+    fireEvent.click(await screen.findByRole("button", { name: "Open ↗" }));
+    const dialog = await screen.findByRole("dialog", { name: "Design page" });
+    expect(opened).toEqual([]);
+    const frame = dialog.querySelector("iframe")!;
+    expect(frame.getAttribute("sandbox")).toBe("");
+    const url = `blob:local/${viewerOf(created)}`;
+    expect(frame.getAttribute("src")).toBe(url);
+    expect(await created[viewerOf(created) - 1]!.text()).toContain("default-src 'none'");
+
+    fireEvent.keyDown(document, { key: "Escape" });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(revoked).toContain(url);
+
+    // Again, closed with its button.
+    fireEvent.click(screen.getByRole("button", { name: "Open ↗" }));
+    fireEvent.click(within(await screen.findByRole("dialog", { name: "Design page" })).getByRole("button", { name: "Close" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(opened).toEqual([]);
+  });
+
+  it("says so in place when the file cannot be fetched", async () => {
+    setUp(true);
+    handler = (req) => (new URL(req.url).pathname.endsWith("/artifacts") ? Response.json(artifacts) : new Response("gone", { status: 404 }));
+    fireEvent.click(await screen.findByRole("button", { name: "Open ↗" }));
+    expect(await screen.findByText("Could not open the artifact — try again.")).toBeInTheDocument();
+    expect(screen.queryByRole("dialog")).toBeNull();
   });
 });
 

@@ -52,6 +52,13 @@ bool NavigationRules::allowsMainFrameDocument(std::string_view url) const {
   return parts && parts->scheme == "about" && !parts->hasAuthority && parts->path == "blank";
 }
 
+bool NavigationRules::allowsDownload(std::string_view url) const {
+  auto parts = parseUrl(url);
+  if (!parts) return false;
+  if (parts->scheme == "blob") return allowsOrigin(url.substr(5));
+  return allowsOrigin(url);
+}
+
 NavigationRules resolveNavigationRules(const HostConfig& config, std::string_view startUrl) {
   NavigationRules rules;
   addOrigin(rules.origins, privateOrigin(config));

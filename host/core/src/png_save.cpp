@@ -25,29 +25,53 @@ std::string joinPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+struct NumberedFile {
+  int fd;
+  std::string path;
+};
+
+// Opens a new file under the first free candidate name: the existence test and the creation
+// are one step (O_CREAT | O_EXCL), so two writers never share a file.
+Expected<NumberedFile> openNumbered(const std::string& dir, const std::string& cleaned,
+                                    const FileNaming& naming) {
+  for (unsigned n = 0;; ++n) {
+    std::string path = joinPath(dir, candidateName(cleaned, n, naming));
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) return NumberedFile{fd, std::move(path)};
+    int code = errno;
+    if (code == EEXIST) continue;  // something is there: try the next number
+    if (code == EINTR) {
+      --n;
+      continue;
+    }
+    return makeError(osError(code));
+  }
+}
+
 }  // namespace
 
-std::string cleanDiagramName(std::string_view name) {
+std::string cleanFileName(std::string_view name, const FileNaming& naming) {
   std::string cleaned;
   for (char c : name) {
     if (keptInName(c)) cleaned.push_back(c);
   }
   std::size_t first = cleaned.find_first_not_of('.');
-  if (first == std::string::npos) return "diagram.png";
+  if (first == std::string::npos) return naming.fallback;
   std::size_t last = cleaned.find_last_not_of('.');
   return cleaned.substr(first, last - first + 1);
 }
 
-NameParts splitDiagramName(const std::string& cleaned) {
+NameParts splitDiagramName(const std::string& cleaned, const FileNaming& naming) {
   std::size_t dot = cleaned.rfind('.');
-  if (dot == std::string::npos || dot == 0) return {cleaned, "png"};
+  if (dot == std::string::npos || dot == 0) return {cleaned, naming.defaultExt};
   return {cleaned.substr(0, dot), cleaned.substr(dot + 1)};
 }
 
-std::string candidateName(const std::string& cleaned, unsigned n) {
+std::string candidateName(const std::string& cleaned, unsigned n, const FileNaming& naming) {
   if (n == 0) return cleaned;
-  NameParts parts = splitDiagramName(cleaned);
-  return parts.stem + " (" + std::to_string(n) + ")." + parts.ext;
+  NameParts parts = splitDiagramName(cleaned, naming);
+  std::string numbered = parts.stem + " (" + std::to_string(n) + ")";
+  return parts.ext.empty() ? numbered : numbered + "." + parts.ext;
 }
 
 std::string utf8Lossy(std::string_view bytes) {
@@ -111,33 +135,36 @@ std::string utf8Lossy(std::string_view bytes) {
 }
 
 Expected<std::string> createNumbered(const std::string& dir, const std::string& cleaned,
-                                     std::span<const std::uint8_t> bytes) {
-  for (unsigned n = 0;; ++n) {
-    std::string path = joinPath(dir, candidateName(cleaned, n));
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+                                     std::span<const std::uint8_t> bytes,
+                                     const FileNaming& naming) {
+  auto file = openNumbered(dir, cleaned, naming);
+  if (!file) return makeError(file.error());
+  const int fd = file.value().fd;
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t w = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (w < 0) {
+      if (errno == EINTR) continue;
       int code = errno;
-      if (code == EEXIST) continue;  // something is there: try the next number
-      if (code == EINTR) {
-        --n;
-        continue;
-      }
+      ::close(fd);
       return makeError(osError(code));
     }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-      ssize_t w = ::write(fd, bytes.data() + written, bytes.size() - written);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        int code = errno;
-        ::close(fd);
-        return makeError(osError(code));
-      }
-      written += static_cast<std::size_t>(w);
-    }
-    if (::close(fd) != 0 && errno != EINTR) return makeError(osError(errno));
-    return path;
+    written += static_cast<std::size_t>(w);
   }
+  if (::close(fd) != 0 && errno != EINTR) return makeError(osError(errno));
+  return std::move(file.value().path);
+}
+
+Expected<std::string> reserveNumbered(const std::string& dir, const std::string& cleaned,
+                                      const FileNaming& naming) {
+  auto file = openNumbered(dir, cleaned, naming);
+  if (!file) return makeError(file.error());
+  if (::close(file.value().fd) != 0 && errno != EINTR) {
+    int code = errno;
+    ::unlink(file.value().path.c_str());
+    return makeError(osError(code));
+  }
+  return std::move(file.value().path);
 }
 
 Expected<std::string> saveDiagramPng(std::string_view name, std::string_view dataBase64,

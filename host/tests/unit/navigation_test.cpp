@@ -93,6 +93,40 @@ TEST(NavigationRules, MainFrameDocumentsComeOnlyFromTheAllowedOrigins) {
   EXPECT_FALSE(rules.allowsMainFrameDocument(""));
 }
 
+struct DownloadCase {
+  const char* url;
+  bool allowed;
+};
+
+class DownloadSourceTest : public ::testing::TestWithParam<DownloadCase> {};
+
+TEST_P(DownloadSourceTest, OnlyTheInterfacesOwnOffersDownload) {
+  NavigationRules rules = resolveNavigationRules(testConfig(), "kestrow://app/");
+  EXPECT_EQ(rules.allowsDownload(GetParam().url), GetParam().allowed) << GetParam().url;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadSourceTest,
+    ::testing::Values(
+        // Bytes the interface fetched and offers (saveBlob), and files its service serves.
+        DownloadCase{"blob:kestrow://app/5f1c8d2e-0a6b-4c52-9d0e-1d2b3c4d5e6f", true},
+        DownloadCase{"blob:https://app.halcyr.example/5f1c8d2e", true},
+        DownloadCase{"https://app.halcyr.example/v1/runs/r1/artifacts/file?path=out.md", true},
+        DownloadCase{"kestrow://app/assets/report.pdf", true},
+        // A sandboxed frame (model-written content) has an opaque origin: its blobs are
+        // "blob:null/…", and it can always write data: addresses.
+        DownloadCase{"blob:null/5f1c8d2e-0a6b-4c52-9d0e-1d2b3c4d5e6f", false},
+        DownloadCase{"data:application/octet-stream;base64,TVqQAAMAAAAEAAAA", false},
+        DownloadCase{"data:text/plain,hello", false},
+        // Anything foreign, or near misses of the allowed origins.
+        DownloadCase{"blob:https://evil.example/5f1c8d2e", false},
+        DownloadCase{"https://evil.example/setup.sh", false},
+        DownloadCase{"http://app.halcyr.example/v1/runs/r1/artifacts/file", false},
+        DownloadCase{"https://app.halcyr.example.evil.example/x", false},
+        DownloadCase{"file:///etc/passwd", false},
+        DownloadCase{"about:blank", false},
+        DownloadCase{"", false}));
+
 TEST(NavigationRules, OriginsAreThePrivateSchemeTheDeploymentAndTheStartAddress) {
   HostConfig c = testConfig();
   EXPECT_EQ(resolveNavigationRules(c, "kestrow://app/").origins,

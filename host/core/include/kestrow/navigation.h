@@ -48,6 +48,13 @@ struct NavigationRules {
   /// replaces the interface.
   bool allowsMainFrameDocument(std::string_view url) const;
 
+  /// A download the web view is about to start from `url` (a `download` anchor, an attachment
+  /// answer): only what the interface itself offers, a blob: made by a page of an allowed origin
+  /// or a file of an allowed origin. Downloads out of opaque origins (sandboxed frames showing
+  /// model-written content), of data: addresses and of foreign addresses never reach the
+  /// Downloads folder.
+  bool allowsDownload(std::string_view url) const;
+
   bool allowsOrigin(std::string_view url) const;
 };
 
