@@ -114,6 +114,7 @@ App::App(Options options, std::ostream& out)
   const std::string key = signing_key(options_, *db_);
   signer_ = std::make_unique<TokenSigner>(key);
   code_key_ = hmac_sha256(key, "sign-in codes");
+  models_.set_secret(hmac_sha256(key, "provider keys"));
   assistant_.latency_ms = options_.assistant_latency_ms;
   if (options_.test_controls) code_requests_by_client_.set_limit(kCodeRequestsPerClientUnderTest);
   register_routes(router_, *this);
@@ -132,6 +133,7 @@ void App::reset(Seed seed) {
   runs_.clear();
   run_controls_ = RunControls{};
   flows_.clear();
+  models_.clear();
 }
 
 void App::listening_on(unsigned short port, const std::string& address) {

@@ -15,6 +15,7 @@
 #include "http/host_rules.h"
 #include "http/message.h"
 #include "http/router.h"
+#include "models/store.h"
 #include "options.h"
 #include "outbox.h"
 #include "runs/controls.h"
@@ -67,6 +68,7 @@ class App {
   RunControls& run_controls() { return run_controls_; }
   RunFeeds& run_feeds() { return run_feeds_; }
   FlowStore& flows() { return flows_; }
+  ModelStore& models() { return models_; }
   std::ostream& out() { return out_; }
 
   // Back to the seed: data, mails, faults, clock, scenario, runs and flows.
@@ -97,6 +99,7 @@ class App {
   RunControls run_controls_;
   RunFeeds run_feeds_;
   FlowStore flows_;
+  ModelStore models_;
   Router router_;
   HostRules host_rules_;
 };

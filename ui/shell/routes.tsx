@@ -34,7 +34,7 @@ export const wideRoutes: ShellRoute[] = [
   { path: "/terminal", screen: placeholder("Terminal") },
   { path: "/machines", screen: placeholder("Machines") },
   { path: "/agents", screen: placeholder("Agents") },
-  { path: "/models", screen: placeholder("Models and providers") },
+  { path: "/models", screen: lazy(() => import("../flows/models/ModelsScreen")) },
   { path: "/providers", redirect: "/models" },
   { path: "/tasks/new", screen: placeholder("New task") },
   { path: "/flow", screen: placeholder("Flow") },

@@ -10,6 +10,7 @@ void register_routes(Router& router, App& app) {
   add_chat_routes(router, app);
   add_run_routes(router, app);
   add_flow_routes(router, app);
+  add_model_routes(router, app);
   add_dev_routes(router, app);
 }
 

@@ -435,6 +435,70 @@ async function exercise() {
     await call('GET', '/v1/flows/{id}', { path: flow('flow-drift-review'), expect: 401 });
     await call('GET', '/v1/flows/{id}', { path: flow('flow-drift-review'), token, workspace: 'ws_not_mine', expect: 403 });
 
+    // Models and provider accounts.
+    const prov = (id, rest = '') => `/v1/providers/${encodeURIComponent(id)}${rest}`;
+    const denied = async (method, template, path, json) => {
+      await call(method, template, { path, json, expect: 401 });
+      await call(method, template, { path, json, token, workspace: 'ws_not_mine', expect: 403 });
+    };
+    await call('GET', '/v1/models', { token, expect: 200 });
+    await denied('GET', '/v1/models', '/v1/models');
+    const keyT = '/v1/providers/{provider_id}/key';
+    await call('POST', keyT, { path: prov('openai', '/key'), token, json: { key: 'sk-contract-0123456789abcd' }, expect: 200 });
+    await call('POST', keyT, { path: prov('openai', '/key'), token, json: { key: 'sk-contract-0123456789abcd' }, expect: 409 });
+    await call('POST', keyT, { path: prov('acme', '/key'), token, json: { key: 'sk-contract-0123456789abcd' }, expect: 404 });
+    await badBodies(call, 'POST', keyT, { path: prov('openai', '/key'), token }, { key: 'pk-short' });
+    await denied('POST', keyT, prov('openai', '/key'), { key: 'sk-contract-0123456789abcd' });
+    await call('DELETE', keyT, { path: prov('openai', '/key'), token, expect: 204 });
+    await call('DELETE', keyT, { path: prov('openai', '/key'), token, expect: 404 });
+    await denied('DELETE', keyT, prov('openai', '/key'));
+    const discT = '/v1/providers/{provider_id}/models';
+    await call('GET', discT, { path: prov('anthropic', '/models'), token, expect: 200 });
+    await call('GET', discT, { path: prov('acme', '/models'), token, expect: 404 });
+    await denied('GET', discT, prov('anthropic', '/models'));
+    const acctsT = '/v1/providers/{provider_id}/accounts';
+    const made = (await call('POST', acctsT, { path: prov('deepseek', '/accounts'), token, json: { key: 'sk-contract-deep-0123456789', label: 'batch' }, expect: 201 })).json;
+    await call('POST', acctsT, { path: prov('deepseek', '/accounts'), token, json: { key: 'sk-contract-deep-0123456789' }, expect: 409 });
+    await call('POST', acctsT, { path: prov('deepseek', '/accounts'), token, json: { key: 'sk-revoked-0123456789abcd' }, expect: 200 });
+    await call('POST', acctsT, { path: prov('acme', '/accounts'), token, json: { key: 'sk-0123456789abcdefghij' }, expect: 404 });
+    await badBodies(call, 'POST', acctsT, { path: prov('deepseek', '/accounts'), token }, { key: 5 });
+    await denied('POST', acctsT, prov('deepseek', '/accounts'), { key: 'sk-0123456789abcdefghij' });
+    await call('GET', '/v1/providers/accounts', { token, expect: 200 });
+    await denied('GET', '/v1/providers/accounts', '/v1/providers/accounts');
+    const acctT = '/v1/providers/{provider_id}/accounts/{account_id}';
+    const acct = prov('deepseek', `/accounts/${encodeURIComponent(made.account_id)}`);
+    await call('PATCH', acctT, { path: acct, token, json: { enabled: false, priority: 2 }, expect: 200 });
+    await call('PATCH', acctT, { path: prov('deepseek', '/accounts/acct_none'), token, json: { enabled: true }, expect: 404 });
+    await badBodies(call, 'PATCH', acctT, { path: acct, token }, { priority: -1 });
+    await denied('PATCH', acctT, acct, { enabled: true });
+    await denied('DELETE', acctT, acct);
+    await call('DELETE', acctT, { path: acct, token, expect: 204 });
+    await call('DELETE', acctT, { path: acct, token, expect: 404 });
+    const startT = '/v1/providers/{provider_id}/oauth/start';
+    const completeT = '/v1/providers/{provider_id}/oauth/complete';
+    const started = (await call('POST', startT, { path: prov('google', '/oauth/start'), token, expect: 200 })).json;
+    await call('POST', startT, { path: prov('acme', '/oauth/start'), token, expect: 404 });
+    await denied('POST', startT, prov('google', '/oauth/start'));
+    await call('POST', completeT, { path: prov('google', '/oauth/complete'), token, json: { code: 'c', state: 'forged' }, expect: 400 });
+    await call('POST', completeT, { path: prov('acme', '/oauth/complete'), token, json: { code: 'c', state: started.state }, expect: 404 });
+    await badBodies(call, 'POST', completeT, { path: prov('google', '/oauth/complete'), token }, { code: '', state: started.state });
+    await denied('POST', completeT, prov('google', '/oauth/complete'), { code: 'c', state: started.state });
+    await call('POST', completeT, { path: prov('google', '/oauth/complete'), token, json: { code: `grant#${started.state}`, state: started.state }, expect: 201 });
+    const regT = '/v1/registry/models/{model_id}';
+    const entry = { provider: 'google', status: 'active', version: '1' };
+    await call('PUT', regT, { path: `/v1/registry/models/${encodeURIComponent('gemini-flash-lite')}`, token, json: entry, expect: 200 });
+    await badBodies(call, 'PUT', regT, { path: '/v1/registry/models/x', token }, { provider: 'acme', status: 'active', version: '1' });
+    await denied('PUT', regT, '/v1/registry/models/x', entry);
+    const routeT = '/v1/routing/providers/{provider_id}';
+    await call('POST', routeT, { path: '/v1/routing/providers/anthropic', token, json: { enabled: false }, expect: 200 });
+    await call('POST', routeT, { path: '/v1/routing/providers/acme', token, json: { enabled: false }, expect: 404 });
+    await badBodies(call, 'POST', routeT, { path: '/v1/routing/providers/anthropic', token }, { enabled: 'no' });
+    await denied('POST', routeT, '/v1/routing/providers/anthropic', { enabled: true });
+    await call('GET', '/_dev/models', { expect: 200 });
+    await call('POST', '/_dev/models', { json: { failing_discovery: ['google'] }, expect: 200 });
+    await badBodies(call, 'POST', '/_dev/models', {}, { failing_discovery: ['acme'] });
+    await call('POST', '/_dev/models', { json: { failing_discovery: [] }, expect: 200 });
+
     // Test controls.
     await call('POST', '/_dev/faults', { json: { method: 'GET', path: '/v1/workspaces', status: 429, retry_after: '3', times: 1 }, expect: 201 });
     await call('GET', '/_dev/faults', { expect: 200 });
@@ -451,7 +515,8 @@ async function exercise() {
     await badBodies(call, 'POST', '/_dev/reset', {}, { seed: 'full' });
     for (const [method, template] of [['GET', '/_dev/faults'], ['POST', '/_dev/faults'], ['DELETE', '/_dev/faults'],
       ['GET', '/_dev/clock'], ['POST', '/_dev/clock'], ['POST', '/_dev/reset'], ['GET', '/_dev/scenario'], ['POST', '/_dev/scenario'],
-      ['GET', '/_dev/assistant'], ['POST', '/_dev/assistant'], ['POST', '/_dev/assistant/next'], ['GET', '/_dev/runs'], ['POST', '/_dev/runs']]) {
+      ['GET', '/_dev/assistant'], ['POST', '/_dev/assistant'], ['POST', '/_dev/assistant/next'], ['GET', '/_dev/runs'], ['POST', '/_dev/runs'],
+      ['GET', '/_dev/models'], ['POST', '/_dev/models']]) {
       await callOff(method, template, { ...(method === 'POST' ? { json: {} } : {}), expect: 404 });
     }
 
