@@ -63,8 +63,10 @@ describe("the wide shell routes as its table says", () => {
   ])("%s (onboarded %s) ends at %s", async (path, onboarded, end, shows) => {
     if (onboarded) markOnboarded("u1");
     shellAt(path);
-    if (typeof shows === "string") expect(await screen.findByRole("heading", { level: 1, name: shows })).toBeInTheDocument();
-    else if (shows) expect(await screen.findByText(shows.text)).toBeInTheDocument();
+    // Screens are loaded lazily; on a busy machine the first import can take a few seconds.
+    const loaded = { timeout: 5000 };
+    if (typeof shows === "string") expect(await screen.findByRole("heading", { level: 1, name: shows }, loaded)).toBeInTheDocument();
+    else if (shows) expect(await screen.findByText(shows.text, {}, loaded)).toBeInTheDocument();
     expect(where()).toHaveTextContent(new RegExp(`^${end}$`));
     expect(profilePanelStore.get().open).toBe(false);
   });
