@@ -132,6 +132,8 @@ void App::reset(Seed seed) {
   runs_.clear();
   run_controls_ = RunControls{};
   flows_.clear();
+  projects_.clear();
+  agents_.clear();
 }
 
 void App::listening_on(unsigned short port, const std::string& address) {

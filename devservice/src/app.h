@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "agents/store.h"
 #include "chat/assistant/controls.h"
 #include "brain_scenarios.h"
 #include "clock.h"
@@ -17,6 +18,7 @@
 #include "http/router.h"
 #include "options.h"
 #include "outbox.h"
+#include "projects/store.h"
 #include "runs/controls.h"
 #include "runs/store.h"
 #include "runs/stream.h"
@@ -67,9 +69,12 @@ class App {
   RunControls& run_controls() { return run_controls_; }
   RunFeeds& run_feeds() { return run_feeds_; }
   FlowStore& flows() { return flows_; }
+  ProjectStore& projects() { return projects_; }
+  AgentStore& agents() { return agents_; }
   std::ostream& out() { return out_; }
 
-  // Back to the seed: data, mails, faults, clock, scenario, runs and flows.
+  // Back to the seed: data, mails, faults, clock, scenario, runs, flows,
+  // projects and agents.
   void reset(Seed seed);
 
  private:
@@ -97,6 +102,8 @@ class App {
   RunControls run_controls_;
   RunFeeds run_feeds_;
   FlowStore flows_;
+  ProjectStore projects_;
+  AgentStore agents_;
   Router router_;
   HostRules host_rules_;
 };

@@ -16,6 +16,8 @@ void add_handoff_routes(Router& router, App& app);    // /v1/handoff
 void add_chat_routes(Router& router, App& app);       // /v1/chat, /_dev/assistant
 void add_run_routes(Router& router, App& app);        // /v1/runs, /_dev/runs
 void add_flow_routes(Router& router, App& app);       // /v1/flows
+void add_project_routes(Router& router, App& app);    // /v1/projects
+void add_agent_routes(Router& router, App& app);      // /v1/agents
 void add_dev_routes(Router& router, App& app);        // /_dev
 
 }  // namespace halcyr
