@@ -134,6 +134,8 @@ void App::reset(Seed seed) {
   run_controls_ = RunControls{};
   flows_.clear();
   models_.clear();
+  projects_.clear();
+  agents_.clear();
 }
 
 void App::listening_on(unsigned short port, const std::string& address) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "agents/store.h"
 #include "chat/assistant/controls.h"
 #include "brain_scenarios.h"
 #include "clock.h"
@@ -18,6 +19,7 @@
 #include "models/store.h"
 #include "options.h"
 #include "outbox.h"
+#include "projects/store.h"
 #include "runs/controls.h"
 #include "runs/store.h"
 #include "runs/stream.h"
@@ -69,9 +71,12 @@ class App {
   RunFeeds& run_feeds() { return run_feeds_; }
   FlowStore& flows() { return flows_; }
   ModelStore& models() { return models_; }
+  ProjectStore& projects() { return projects_; }
+  AgentStore& agents() { return agents_; }
   std::ostream& out() { return out_; }
 
-  // Back to the seed: data, mails, faults, clock, scenario, runs and flows.
+  // Back to the seed: data, mails, faults, clock, scenario, runs, flows,
+  // projects and agents.
   void reset(Seed seed);
 
  private:
@@ -100,6 +105,8 @@ class App {
   RunFeeds run_feeds_;
   FlowStore flows_;
   ModelStore models_;
+  ProjectStore projects_;
+  AgentStore agents_;
   Router router_;
   HostRules host_rules_;
 };

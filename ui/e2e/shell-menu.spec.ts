@@ -48,7 +48,7 @@ test("routes: tabs, redirects and the panel routes", async ({ page }) => {
   const nav = page.getByRole("navigation", { name: "Main" });
   for (const [tab, heading] of [["Terminal", "Terminal"], ["Flow", "Flow"], ["Agents", "Agents"], ["Models", "Models and providers"]]) {
     await nav.getByRole("link", { name: tab }).click();
-    await expect(page.getByRole("heading", { name: heading })).toBeVisible();
+    await expect(page.getByRole("heading", { name: heading, exact: true })).toBeVisible();
     await expect(nav.getByRole("link", { name: tab })).toHaveAttribute("aria-current", "page");
   }
   await page.goto("/providers");

@@ -21,6 +21,18 @@ namespace {
 bool is_placeholder(const std::string& segment) {
   return segment.size() > 2 && segment.front() == '{' && segment.back() == '}';
 }
+
+// True when `a` is more specific than `b`: at the first segment where one has a
+// literal and the other a placeholder, the literal wins ("/v1/agents/reviews"
+// before "/v1/agents/{id}", whichever was registered first).
+bool more_specific(const Route& a, const Route& b) {
+  for (std::size_t i = 0; i < a.segments.size() && i < b.segments.size(); ++i) {
+    const bool pa = is_placeholder(a.segments[i]);
+    const bool pb = is_placeholder(b.segments[i]);
+    if (pa != pb) return !pa;
+  }
+  return false;
+}
 }  // namespace
 
 void Router::add(std::string method, std::string path_template, Access access, Handler handler) {
@@ -69,7 +81,7 @@ RouteMatch Router::match(std::string_view method, std::string_view path) const {
         result.allowed.end()) {
       result.allowed.push_back(route.method);
     }
-    if (!result.route && route.method == method) {
+    if (route.method == method && (!result.route || more_specific(route, *result.route))) {
       result.route = &route;
       result.params = std::move(params);
     }

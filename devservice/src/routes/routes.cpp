@@ -11,6 +11,8 @@ void register_routes(Router& router, App& app) {
   add_run_routes(router, app);
   add_flow_routes(router, app);
   add_model_routes(router, app);
+  add_project_routes(router, app);
+  add_agent_routes(router, app);
   add_dev_routes(router, app);
 }
 

@@ -17,6 +17,8 @@ void add_chat_routes(Router& router, App& app);       // /v1/chat, /_dev/assista
 void add_run_routes(Router& router, App& app);        // /v1/runs, /_dev/runs
 void add_flow_routes(Router& router, App& app);       // /v1/flows
 void add_model_routes(Router& router, App& app);      // /v1/models, /v1/providers, /v1/registry, /v1/routing, /_dev/models
+void add_project_routes(Router& router, App& app);    // /v1/projects
+void add_agent_routes(Router& router, App& app);      // /v1/agents
 void add_dev_routes(Router& router, App& app);        // /_dev
 
 }  // namespace halcyr

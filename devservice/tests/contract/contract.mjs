@@ -498,6 +498,47 @@ async function exercise() {
     await call('POST', '/_dev/models', { json: { failing_discovery: ['google'] }, expect: 200 });
     await badBodies(call, 'POST', '/_dev/models', {}, { failing_discovery: ['acme'] });
     await call('POST', '/_dev/models', { json: { failing_discovery: [] }, expect: 200 });
+    const agent = (id, rest = '') => `/v1/agents/${encodeURIComponent(id)}${rest}`;
+    const projects = (await call('GET', '/v1/projects', { token, expect: 200 })).json.projects;
+    await call('GET', '/v1/projects', { path: '/v1/projects?kind=ops', token, expect: 200 });
+    await call('GET', '/v1/projects', { expect: 401 });
+    await call('GET', '/v1/projects', { token, workspace: 'ws_not_mine', expect: 403 });
+    const integrations = '/v1/projects/{key}/integrations';
+    const projectPath = (key) => `/v1/projects/${encodeURIComponent(key)}/integrations`;
+    for (const p of projects) await call('GET', integrations, { path: projectPath(p.key), token, expect: 200 });
+    await call('GET', integrations, { path: projectPath('no such/project'), token, expect: 404 });
+    await call('GET', integrations, { path: projectPath(projects[0].key), expect: 401 });
+    await call('GET', integrations, { path: projectPath(projects[0].key), token, workspace: 'ws_not_mine', expect: 403 });
+    const agents = (await call('GET', '/v1/agents', { token, expect: 200 })).json.agents;
+    await call('GET', '/v1/agents', { expect: 401 });
+    await call('GET', '/v1/agents', { token, workspace: 'ws_not_mine', expect: 403 });
+    await call('GET', '/v1/agents/reviews', { path: '/v1/agents/reviews?limit=40', token, expect: 200 });
+    await call('GET', '/v1/agents/reviews', { path: '/v1/agents/reviews?limit=0', token, expect: 422 });
+    await call('GET', '/v1/agents/reviews', { expect: 401 });
+    await call('GET', '/v1/agents/reviews', { token, workspace: 'ws_not_mine', expect: 403 });
+    for (const [template, rest] of [['/v1/agents/{id}', ''], ['/v1/agents/{id}/versions', '/versions'], ['/v1/agents/{id}/access', '/access']]) {
+      for (const a of agents) await call('GET', template, { path: agent(a.id, rest), token, expect: 200 });
+      await call('GET', template, { path: agent('no such agent', rest), token, expect: 404 });
+      await call('GET', template, { path: agent(agents[0].id, rest), expect: 401 });
+      await call('GET', template, { path: agent(agents[0].id, rest), token, workspace: 'ws_not_mine', expect: 403 });
+    }
+    const grant = '/v1/agents/{id}/grant';
+    for (const p of projects) {
+      await call('GET', grant, { path: agent(agents[0].id, `/grant?project=${encodeURIComponent(p.key)}`), token, expect: 200 });
+    }
+    await call('GET', grant, { path: agent(agents[0].id, '/grant?project=none'), token, expect: 404 });
+    await call('GET', grant, { path: agent('no such agent', `/grant?project=${projects[0].key}`), token, expect: 404 });
+    await call('GET', grant, { path: agent(agents[0].id, '/grant'), token, expect: 422 });
+    await call('GET', grant, { path: agent(agents[0].id, '/grant?project=x'), expect: 401 });
+    await call('GET', grant, { path: agent(agents[0].id, '/grant?project=x'), token, workspace: 'ws_not_mine', expect: 403 });
+    const setAccess = '/v1/agents/{id}/access';
+    const wired = projects.find((p) => p.key === 'halcyr-core') ?? projects[0];
+    await call('PUT', setAccess, { path: agent(agents[0].id, '/access'), token, json: { project: wired.key, mode: 'write' }, expect: 200 });
+    await call('PUT', setAccess, { path: agent(agents[0].id, '/access'), token, json: { project: wired.key, resource: 'GitHub', mode: 'read' }, expect: 200 });
+    await call('PUT', setAccess, { path: agent('no such agent', '/access'), token, json: { project: wired.key, mode: 'read' }, expect: 404 });
+    await call('PUT', setAccess, { path: agent(agents[0].id, '/access'), json: { project: wired.key, mode: 'read' }, expect: 401 });
+    await call('PUT', setAccess, { path: agent(agents[0].id, '/access'), token, workspace: 'ws_not_mine', json: { project: wired.key, mode: 'read' }, expect: 403 });
+    await badBodies(call, 'PUT', setAccess, { path: agent(agents[0].id, '/access'), token }, { project: wired.key, mode: 'admin' });
 
     // Test controls.
     await call('POST', '/_dev/faults', { json: { method: 'GET', path: '/v1/workspaces', status: 429, retry_after: '3', times: 1 }, expect: 201 });

@@ -38,6 +38,22 @@ TEST(Router, MatchesMethodAndTemplate) {
   EXPECT_EQ(m.params.at("sub"), "a/b");  // an encoded slash stays inside its segment
 }
 
+TEST(Router, LiteralSegmentsWinOverPlaceholdersWhateverTheOrder) {
+  for (bool literal_first : {true, false}) {
+    Router router;
+    if (literal_first) router.add("GET", "/v1/agents/reviews", Access::workspace, named("reviews"));
+    router.add("GET", "/v1/agents/{id}", Access::workspace, named("agent"));
+    router.add("GET", "/v1/agents/{id}/access", Access::workspace, named("access"));
+    if (!literal_first) router.add("GET", "/v1/agents/reviews", Access::workspace, named("reviews"));
+    SCOPED_TRACE(literal_first ? "literal first" : "placeholder first");
+    EXPECT_EQ(run(router.match("GET", "/v1/agents/reviews")), "reviews");
+    const auto m = router.match("GET", "/v1/agents/qa-backend");
+    EXPECT_EQ(run(m), "agent");
+    EXPECT_EQ(m.params.at("id"), "qa-backend");
+    EXPECT_EQ(run(router.match("GET", "/v1/agents/reviews/access")), "access");
+  }
+}
+
 TEST(Router, KnownPathWithOtherMethodListsAllowedMethods) {
   const auto m = sample().match("PUT", "/v1/workspaces");
   EXPECT_FALSE(m.route);
