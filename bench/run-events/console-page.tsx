@@ -126,7 +126,8 @@ async function run() {
   await sleep(500);
   watching = false;
   const gaps = frameTimes.slice(1).map((t, i) => t - frameTimes[i]!);
-  const shownLatest = shows(turns);
+  const p = pane()!;
+  const atEnd = p.scrollHeight - p.scrollTop - p.clientHeight < 80;
   return {
     items: ITEMS,
     rows,
@@ -139,7 +140,7 @@ async function run() {
     frames: frameTimes.length,
     fps: frameTimes.length / ((frameTimes[frameTimes.length - 1]! - frameTimes[0]!) / 1000),
     longestFrame: Math.max(0, ...gaps),
-    shownLatest,
+    atEnd,
   };
 }
 

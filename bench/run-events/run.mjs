@@ -110,7 +110,7 @@ const section = [
   `| long tasks (over 50 ms) while fed | ${c.longTasks} |`,
   `| longest task while fed | ${c.longest.toFixed(0)} ms |`,
   `| frames while fed | ${c.fps.toFixed(1)} per second, longest gap ${c.longestFrame.toFixed(0)} ms |`,
-  `| pane still at the newest item when the feed ends | ${c.shownLatest ? "yes" : "no"} |`,
+  `| pane still following the end when the feed stops | ${c.atEnd ? "yes" : "no"} |`,
   "",
   `Goal: no task over 50 ms while fed — ${c.longest <= 50 ? "met" : "missed"}.`,
   "",

@@ -68,58 +68,67 @@ export class RunTranscript {
   private itemsDrawn: readonly TranscriptItem[] | undefined;
 
   private constructor(
-    private readonly list: ItemList<TranscriptItem>,
+    /** Every item but the last. */
+    private readonly before: ItemList<TranscriptItem>,
     private readonly keys: KeyLog,
+    /** The last item, held apart: most events change it, and then nothing else is copied. */
+    private readonly last: TranscriptItem | undefined,
   ) {}
 
   /** Only the fold makes transcripts; they all grow from this one. */
   static empty(): RunTranscript {
-    return new RunTranscript(ItemList.empty(), KeyLog.create());
+    return new RunTranscript(ItemList.empty(), KeyLog.create(), undefined);
   }
 
   /** Ordered items, in order of first appearance. */
   get items(): readonly TranscriptItem[] {
-    return (this.itemsDrawn ??= Object.freeze(this.list.toArray()));
+    if (this.itemsDrawn === undefined) {
+      const items = this.before.toArray();
+      if (this.last !== undefined) items.push(this.last);
+      this.itemsDrawn = Object.freeze(items);
+    }
+    return this.itemsDrawn;
   }
 
   /** Item key to its position in `items`. */
   get index(): ReadonlyMap<string, number> {
-    return new PositionView(this.keys, this.list.size);
+    return new PositionView(this.keys, this.seq);
   }
 
   /** The next sequence number: every appended item takes one. */
   get seq(): number {
-    return this.list.size;
+    return this.last === undefined ? 0 : this.before.size + 1;
   }
 
   /** Stream key to the key of the item that now receives that stream's text. */
   get tail(): ReadonlyMap<string, string> {
-    return new StreamTailView(this.keys, this.list.size, (at) => this.list.get(at)!.key);
+    return new StreamTailView(this.keys, this.seq, (at) => this.itemAt(at)!.key);
   }
 
   /** Position of the item under `key`. */
   positionOf(key: string): number | undefined {
-    return this.keys.position(key, this.list.size);
+    return this.keys.position(key, this.seq);
   }
 
   /** Position of the item that now receives the stream's text. */
   streamTailOf(streamKey: string): number | undefined {
-    return this.keys.streamTail(streamKey, this.list.size);
+    return this.keys.streamTail(streamKey, this.seq);
   }
 
   itemAt(at: number): TranscriptItem | undefined {
-    return this.list.get(at);
+    return at === this.before.size ? this.last : this.before.get(at);
   }
 
   /** A transcript with `item` appended (its `seq` must be this transcript's), optionally as the stream's new tail. */
   withAppended(item: TranscriptItem, streamKey?: string): RunTranscript {
-    const at = this.list.size;
-    return new RunTranscript(this.list.push(item), this.keys.append(at, item.key, streamKey));
+    const keys = this.keys.append(this.seq, item.key, streamKey);
+    return new RunTranscript(this.last === undefined ? this.before : this.before.push(this.last), keys, item);
   }
 
   /** A transcript with the item at `at` replaced by `item` under the same key. */
   withReplaced(at: number, item: TranscriptItem): RunTranscript {
-    return new RunTranscript(this.list.set(at, item), this.keys);
+    if (at === this.before.size) return new RunTranscript(this.before, this.keys, item);
+    return new RunTranscript(this.before.set(at, item), this.keys, this.last);
   }
 }
 
