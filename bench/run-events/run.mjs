@@ -114,7 +114,7 @@ const section = [
   "",
   `Goal: no task over 50 ms while fed — ${c.longest <= 50 ? "met" : "missed"}.`,
   "",
-  "The fold keeps items in a structure-sharing list (the last item apart, full blocks of 32 in a tree) and keys in a log shared along one line of versions, so a delta copies nothing but the item it changes. The console draws only the rows near the visible part of the stage and takes the stream's newest state once a frame; what remains per frame is linear in the transcript (grouping by step, the stage's output text, the row heights) plus layout and the rich text of the growing message and output.",
+  "The fold keeps items in a structure-sharing list (the last item apart, full blocks of 32 in a tree) and keys in a log shared along one line of versions, so a delta copies nothing but the item it changes. The console draws only the rows near the visible part of the stage and redraws only the rows whose items changed; what remains per frame is linear in the transcript (grouping by step, the stage's output text, the row heights) plus layout and the rich text of the growing message and output.",
   "",
 ].join("\n");
 process.stdout.write(section);

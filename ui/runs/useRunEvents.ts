@@ -5,7 +5,6 @@ import { openRunEventStream } from "./eventStream";
 import { invalidationsFor, type RunEvent } from "./events";
 import { initialStreamState, startFollower, type StreamState } from "./follower";
 import { runKeys } from "./keys";
-import { latestPerFrame } from "./latestPerFrame";
 
 interface Held {
   runId: string | null;
@@ -26,25 +25,18 @@ export function useRunEvents(runId: string | null | undefined, enabled = true, r
   useEffect(() => {
     if (!id || !enabled) return;
     const start = latest.current.runId === id ? { ...latest.current.state, conn: "connecting" as const } : initialStreamState;
-    // Events arrive far faster than frames are drawn: the view takes the newest state once a frame.
-    const toView = latestPerFrame<Held>(setHeld);
     const publish = (state: StreamState) => {
       latest.current = { runId: id, state };
-      toView.push(latest.current);
+      setHeld(latest.current);
     };
     publish(start);
-    toView.flush();
     const received = (event: RunEvent) => {
       for (const which of invalidationsFor(event.type)) {
         const key = which === "detail" ? runKeys.detail(id) : runKeys.trace(id);
         void cache.invalidateQueries({ queryKey: key, exact: true });
       }
     };
-    const stop = startFollower(start, (lastEventId, handlers) => openRunEventStream(id, handlers, { lastEventId }), publish, received);
-    return () => {
-      stop();
-      toView.flush();
-    };
+    return startFollower(start, (lastEventId, handlers) => openRunEventStream(id, handlers, { lastEventId }), publish, received);
   }, [id, enabled, reconnectKey, cache]);
 
   return held.runId === id ? held.state : initialStreamState;
