@@ -1,12 +1,14 @@
 // Run-event benchmark: decoding and folding a recorded 100,000-event stream into the transcript,
 // beside JSON.parse of the same payloads (the floor). Built with the interface's own toolchain.
-// Run from the repository root:  node bench/run-events/run.mjs
+// Then the console half (console.mjs): the run console in Chromium, fed 1,000 events a second.
+// Run from the repository root:  node bench/run-events/run.mjs  (needs Chromium, or CHROMIUM=path)
 // Writes the "Run events" section of docs/benchmarks.md.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import os from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { measureConsole } from "./console.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
@@ -82,6 +84,7 @@ const whole = best(decodeAndFold);
 const fold = best(() => foldOnly(parsed));
 const items = whole.result.items.length;
 if (items !== fold.result.items.length) throw new Error("decoded and parsed folds disagree");
+const c = await measureConsole();
 const rate = (ms) => Math.round(N / (ms / 1000)).toLocaleString("en-GB");
 const load = os.loadavg().map((l) => l.toFixed(1)).join(" / ");
 const section = [
@@ -95,7 +98,23 @@ const section = [
   `| fold of parsed events (\`applyRunEvent\`) | ${fold.ms.toFixed(0)} ms | ${rate(fold.ms)} | ${(fold.ms / f.ms).toFixed(1)}× |`,
   `| bytes → decode, frame, accept, fold | ${whole.ms.toFixed(0)} ms | ${rate(whole.ms)} | ${(whole.ms / f.ms).toFixed(1)}× |`,
   "",
-  "Goal: at least 50,000 events/s and within 3× the floor. The rendering half of this benchmark (a 10,000-item console with no main-thread task over 50 ms at 1,000 events/s) is not built yet.",
+  `Goal: at least 50,000 events/s and within 3× the floor — ${N / (fold.ms / 1000) >= 50_000 && fold.ms <= 3 * f.ms ? "met" : "missed"} by the fold.`,
+  "",
+  `The console half (\`bench/run-events/console.mjs\`): the run console itself in Chromium ${c.version} (headless, production build), its stream served inside the page. The stream replays a run whose live stage holds ${c.items.toLocaleString("en-GB")} transcript items, then carries on at 1,000 events a second (answer deltas, output, tool calls) for ${c.seconds.toFixed(1)} s (${c.events.toLocaleString("en-GB")} events); long tasks come from the Long Tasks API, frames from \`requestAnimationFrame\`.`,
+  "",
+  "| What | Figure |",
+  "|---|---:|",
+  `| replayed run on screen (stream opened to its last row drawn) | ${c.firstShown.toFixed(0)} ms |`,
+  `| longest task while replaying | ${c.startupLongest.toFixed(0)} ms |`,
+  `| rows drawn for the ${c.items.toLocaleString("en-GB")}-item stage | ${c.rows} |`,
+  `| long tasks (over 50 ms) while fed | ${c.longTasks} |`,
+  `| longest task while fed | ${c.longest.toFixed(0)} ms |`,
+  `| frames while fed | ${c.fps.toFixed(1)} per second, longest gap ${c.longestFrame.toFixed(0)} ms |`,
+  `| pane still following the end when the feed stops | ${c.atEnd ? "yes" : "no"} |`,
+  "",
+  `Goal: no task over 50 ms while fed — ${c.longest <= 50 ? "met" : "missed"}.`,
+  "",
+  "The fold keeps items in a structure-sharing list (the last item apart, full blocks of 32 in a tree) and keys in a log shared along one line of versions, so a delta copies nothing but the item it changes. The console draws only the rows near the visible part of the stage and redraws only the rows whose items changed; what remains per frame is linear in the transcript (grouping by step, the stage's output text, the row heights) plus layout and the rich text of the growing message and output.",
   "",
 ].join("\n");
 process.stdout.write(section);

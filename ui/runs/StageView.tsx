@@ -1,4 +1,4 @@
-import type { RefObject } from "react";
+import { memo, type RefObject } from "react";
 import { agentRoster } from "./agentRoster";
 import { ConsoleMessage } from "./ConsoleMessage";
 import { stepOutputText, type StepGroup } from "./grouping";
@@ -23,6 +23,32 @@ interface Props {
 
 const seconds = (ms: number) => `${(ms / 1000).toFixed(1)}s`;
 
+interface ItemProps {
+  item: TranscriptItem;
+  live: boolean;
+  /** The agent of the step an assistant message belongs to. */
+  slug: string;
+}
+
+/** One row of a stage; an item the fold left untouched keeps its identity, so its row is not drawn again. */
+const StageItem = memo(function StageItem({ item, live, slug }: ItemProps) {
+  if (item.kind === "tool") return <ToolCallView item={item} live={live} />;
+  if (item.kind === "user") return <ConsoleMessage user text={item.text} />;
+  if (item.kind !== "assistant") return null;
+  const own = agentRoster(slug);
+  return (
+    <ConsoleMessage
+      name={slug ? own.name : "agent"}
+      colour={slug ? own.colour : "#6f8fb0"}
+      role={slug ? own.role : undefined}
+      meta={item.done && item.latencyMs != null ? seconds(item.latencyMs) : undefined}
+      text={item.text}
+      done={item.done}
+      live={live}
+    />
+  );
+});
+
 /** One stage as a terminal: header, the agent's messages and tool calls, and its output. */
 export function StageView({ group, step, stepFor, runLive, isLiveIndex, lastItemKey, scroller }: Props) {
   const h = group.header;
@@ -37,24 +63,7 @@ export function StageView({ group, step, stepFor, runLive, isLiveIndex, lastItem
   const hasTools = body.some((i) => i.kind === "tool");
   const gathering = stageLive && hasTools && output === "";
   const itemLive = (i: TranscriptItem) => runLive && isLiveIndex && i.key === lastItemKey;
-  const renderItem = (item: TranscriptItem) => {
-    if (item.kind === "tool") return <ToolCallView item={item} live={itemLive(item)} />;
-    if (item.kind === "user") return <ConsoleMessage user text={item.text} />;
-    if (item.kind !== "assistant") return null;
-    const slugOf = stepFor(item.stepId)?.routed_to ?? "";
-    const own = agentRoster(slugOf);
-    return (
-      <ConsoleMessage
-        name={slugOf ? own.name : "agent"}
-        colour={slugOf ? own.colour : "#6f8fb0"}
-        role={slugOf ? own.role : undefined}
-        meta={item.done && item.latencyMs != null ? seconds(item.latencyMs) : undefined}
-        text={item.text}
-        done={item.done}
-        live={itemLive(item)}
-      />
-    );
-  };
+  const renderItem = (item: TranscriptItem) => <StageItem item={item} live={itemLive(item)} slug={item.kind === "assistant" ? (stepFor(item.stepId)?.routed_to ?? "") : ""} />;
 
   return (
     <article className={`stage stage--${state}`}>

@@ -44,6 +44,9 @@ export function WindowedList<T>({ items, keyOf, render, scroller, wholeUpTo = 15
       }
     };
     el.addEventListener("scroll", onScroll, { passive: true });
+    // The owner may have scrolled the pane before this listener existed (following the end of a
+    // list that arrived whole): start from where it stands now.
+    onScroll();
     return () => el.removeEventListener("scroll", onScroll);
   }, [windowed, scroller]);
 

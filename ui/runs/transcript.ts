@@ -1,5 +1,7 @@
 // The pure fold of run events into the transcript the console renders.
 import type { RunEvent } from "./events";
+import { ItemList } from "./itemList";
+import { KeyLog, PositionView, StreamTailView } from "./keyLog";
 
 export type StepItemStatus = "running" | "completed" | "failed" | "blocked";
 export type LifecycleVariant = "paused" | "cancelled" | "completed" | "approval";
@@ -56,17 +58,81 @@ export interface LifecycleItem extends Base {
 
 export type TranscriptItem = StepItem | OutputItem | UserItem | AssistantItem | ToolItem | LifecycleItem;
 
-export interface RunTranscript {
-  readonly items: readonly TranscriptItem[];
+/**
+ * The folded view of one run's events: a value that is replaced, never changed in place. Items sit
+ * in a structure-sharing list and their keys in a log shared along one line of versions, so folding
+ * a delta or appending an item costs the same however long the transcript is; `items` is drawn out
+ * as a plain array once per version, when a view first reads it.
+ */
+export class RunTranscript {
+  private itemsDrawn: readonly TranscriptItem[] | undefined;
+
+  private constructor(
+    /** Every item but the last. */
+    private readonly before: ItemList<TranscriptItem>,
+    private readonly keys: KeyLog,
+    /** The last item, held apart: most events change it, and then nothing else is copied. */
+    private readonly last: TranscriptItem | undefined,
+  ) {}
+
+  /** Only the fold makes transcripts; they all grow from this one. */
+  static empty(): RunTranscript {
+    return new RunTranscript(ItemList.empty(), KeyLog.create(), undefined);
+  }
+
+  /** Ordered items, in order of first appearance. */
+  get items(): readonly TranscriptItem[] {
+    if (this.itemsDrawn === undefined) {
+      const items = this.before.toArray();
+      if (this.last !== undefined) items.push(this.last);
+      this.itemsDrawn = Object.freeze(items);
+    }
+    return this.itemsDrawn;
+  }
+
   /** Item key to its position in `items`. */
-  readonly index: ReadonlyMap<string, number>;
-  /** The next sequence number. */
-  readonly seq: number;
+  get index(): ReadonlyMap<string, number> {
+    return new PositionView(this.keys, this.seq);
+  }
+
+  /** The next sequence number: every appended item takes one. */
+  get seq(): number {
+    return this.last === undefined ? 0 : this.before.size + 1;
+  }
+
   /** Stream key to the key of the item that now receives that stream's text. */
-  readonly tail: ReadonlyMap<string, string>;
+  get tail(): ReadonlyMap<string, string> {
+    return new StreamTailView(this.keys, this.seq, (at) => this.itemAt(at)!.key);
+  }
+
+  /** Position of the item under `key`. */
+  positionOf(key: string): number | undefined {
+    return this.keys.position(key, this.seq);
+  }
+
+  /** Position of the item that now receives the stream's text. */
+  streamTailOf(streamKey: string): number | undefined {
+    return this.keys.streamTail(streamKey, this.seq);
+  }
+
+  itemAt(at: number): TranscriptItem | undefined {
+    return at === this.before.size ? this.last : this.before.get(at);
+  }
+
+  /** A transcript with `item` appended (its `seq` must be this transcript's), optionally as the stream's new tail. */
+  withAppended(item: TranscriptItem, streamKey?: string): RunTranscript {
+    const keys = this.keys.append(this.seq, item.key, streamKey);
+    return new RunTranscript(this.last === undefined ? this.before : this.before.push(this.last), keys, item);
+  }
+
+  /** A transcript with the item at `at` replaced by `item` under the same key. */
+  withReplaced(at: number, item: TranscriptItem): RunTranscript {
+    if (at === this.before.size) return new RunTranscript(this.before, this.keys, item);
+    return new RunTranscript(this.before.set(at, item), this.keys, this.last);
+  }
 }
 
-export const emptyTranscript: RunTranscript = Object.freeze({ items: [], index: new Map(), seq: 0, tail: new Map() });
+export const emptyTranscript: RunTranscript = RunTranscript.empty();
 
 type Obj = Record<string, unknown>;
 const obj = (v: unknown): Obj => (typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Obj) : {});
@@ -81,41 +147,29 @@ const turnOf = (v: unknown): number => {
 type Fields<T> = T extends TranscriptItem ? Omit<T, "key" | "seq"> : never;
 type Make<T extends TranscriptItem> = (seq: number) => Fields<T>;
 
-function append(t: RunTranscript, key: string, fields: Fields<TranscriptItem>, tail = t.tail): RunTranscript {
-  const item = { ...fields, key, seq: t.seq } as TranscriptItem;
-  const index = new Map(t.index);
-  index.set(key, t.items.length);
-  return { items: [...t.items, item], index, seq: t.seq + 1, tail };
-}
-
-function replaceAt(t: RunTranscript, pos: number, item: TranscriptItem): RunTranscript {
-  const items = t.items.slice();
-  items[pos] = item;
-  return { ...t, items };
+function append(t: RunTranscript, key: string, fields: Fields<TranscriptItem>, streamKey?: string): RunTranscript {
+  return t.withAppended({ ...fields, key, seq: t.seq } as TranscriptItem, streamKey);
 }
 
 /** New under a fresh key; an existing key is changed by `change` (or left alone without one). */
 function upsert<T extends TranscriptItem>(t: RunTranscript, key: string, make: Make<T>, change?: (item: T) => T): RunTranscript {
-  const pos = t.index.get(key);
+  const pos = t.positionOf(key);
   if (pos === undefined) return append(t, key, make(t.seq));
   if (!change) return t;
-  const current = t.items[pos] as T;
+  const current = t.itemAt(pos) as T;
   const next = change(current);
-  return next === current ? t : replaceAt(t, pos, next);
+  return next === current ? t : t.withReplaced(pos, next);
 }
 
 /** Extends the stream's segment when it is still the last item, else starts a new segment. */
 function streamAppend(t: RunTranscript, streamKey: string, delta: string, make: (text: string) => Fields<TranscriptItem>): RunTranscript {
   if (delta === "") return t;
-  const tailKey = t.tail.get(streamKey);
-  const last = t.items[t.items.length - 1];
-  if (tailKey !== undefined && last && last.key === tailKey && "text" in last) {
-    return replaceAt(t, t.items.length - 1, { ...last, text: last.text + delta } as TranscriptItem);
+  const lastAt = t.seq - 1;
+  if (lastAt >= 0 && t.streamTailOf(streamKey) === lastAt) {
+    const last = t.itemAt(lastAt) as OutputItem | AssistantItem;
+    return t.withReplaced(lastAt, { ...last, text: last.text + delta });
   }
-  const key = `${streamKey}#${t.seq}`;
-  const tail = new Map(t.tail);
-  tail.set(streamKey, key);
-  return append(t, key, make(delta), tail);
+  return append(t, `${streamKey}#${t.seq}`, make(delta), streamKey);
 }
 
 function sameStep(a: StepItem, b: StepItem): boolean {
@@ -192,17 +246,13 @@ export function applyRunEvent(t: RunTranscript, event: RunEvent): RunTranscript 
       const streamKey = `ast:${stepId}:${turn}`;
       const latencyMs = numOrNull(d.latency_ms);
       const costUsd = numOrNull(d.cost_usd);
-      const tailKey = t.tail.get(streamKey);
-      const pos = tailKey === undefined ? undefined : t.index.get(tailKey);
+      const pos = t.streamTailOf(streamKey);
       if (pos !== undefined) {
-        const item = t.items[pos] as AssistantItem;
+        const item = t.itemAt(pos) as AssistantItem;
         if (item.done && item.latencyMs === latencyMs && item.costUsd === costUsd) return t;
-        return replaceAt(t, pos, { ...item, done: true, latencyMs, costUsd });
+        return t.withReplaced(pos, { ...item, done: true, latencyMs, costUsd });
       }
-      const key = `${streamKey}#${t.seq}`;
-      const tail = new Map(t.tail);
-      tail.set(streamKey, key);
-      return append(t, key, { kind: "assistant", stepId, turn, text: "", done: true, latencyMs, costUsd }, tail);
+      return append(t, `${streamKey}#${t.seq}`, { kind: "assistant", stepId, turn, text: "", done: true, latencyMs, costUsd }, streamKey);
     }
     case "tool.use": {
       const toolId = text(d.tool_id);
