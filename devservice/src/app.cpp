@@ -132,6 +132,7 @@ void App::reset(Seed seed) {
   runs_.clear();
   run_controls_ = RunControls{};
   flows_.clear();
+  training_.clear();
 }
 
 void App::listening_on(unsigned short port, const std::string& address) {

@@ -24,6 +24,7 @@
 #include "signin_code.h"
 #include "store/database.h"
 #include "token.h"
+#include "training/store.h"
 
 namespace halcyr {
 
@@ -67,9 +68,10 @@ class App {
   RunControls& run_controls() { return run_controls_; }
   RunFeeds& run_feeds() { return run_feeds_; }
   FlowStore& flows() { return flows_; }
+  TrainingStore& training() { return training_; }
   std::ostream& out() { return out_; }
 
-  // Back to the seed: data, mails, faults, clock, scenario, runs and flows.
+  // Back to the seed: data, mails, faults, clock, scenario, runs, flows and training rounds.
   void reset(Seed seed);
 
  private:
@@ -97,6 +99,7 @@ class App {
   RunControls run_controls_;
   RunFeeds run_feeds_;
   FlowStore flows_;
+  TrainingStore training_;
   Router router_;
   HostRules host_rules_;
 };

@@ -10,6 +10,8 @@ void register_routes(Router& router, App& app) {
   add_chat_routes(router, app);
   add_run_routes(router, app);
   add_flow_routes(router, app);
+  add_knowledge_routes(router, app);  // before the agent registry: /v1/agents/atlas
+  add_training_routes(router, app);
   add_dev_routes(router, app);
 }
 

@@ -16,6 +16,9 @@ void add_handoff_routes(Router& router, App& app);    // /v1/handoff
 void add_chat_routes(Router& router, App& app);       // /v1/chat, /_dev/assistant
 void add_run_routes(Router& router, App& app);        // /v1/runs, /_dev/runs
 void add_flow_routes(Router& router, App& app);       // /v1/flows
+// Before any /v1/agents/{id} route: the first registered match wins, and "atlas" is no id.
+void add_knowledge_routes(Router& router, App& app);  // /v1/agents/atlas, /v1/agents/{id}/knowledge-graph
+void add_training_routes(Router& router, App& app);   // /v1/agents/{id}/training-rounds
 void add_dev_routes(Router& router, App& app);        // /_dev
 
 }  // namespace halcyr
