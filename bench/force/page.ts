@@ -34,20 +34,20 @@ function atlasSim(a: AgentAtlasDoc): Simulation {
 }
 
 function timeSteps(make: () => Simulation) {
+  // Timer resolution in the page is coarse (0.1 ms): each figure is a batch of steps divided by its size.
   const warmUps: number[] = [];
-  const steps: number[] = [];
+  const perStep: number[] = [];
   for (let run = 0; run < 5; run++) {
     const sim = make();
     let t = performance.now();
     warmUp(sim);
     warmUps.push(performance.now() - t);
-    for (let i = 0; i < 600; i++) {
-      t = performance.now();
-      step(sim);
-      steps.push(performance.now() - t);
-    }
+    t = performance.now();
+    for (let i = 0; i < 600; i++) step(sim);
+    perStep.push((performance.now() - t) / 600);
   }
-  return { bodies: make().bodies.length, links: make().links.length, warmUp: median(warmUps), stepMedian: median(steps), stepP99: pct(steps, 0.99) };
+  const sim = make();
+  return { bodies: sim.bodies.length, links: sim.links.length, warmUp: median(warmUps), stepMedian: median(perStep), stepWorst: Math.max(...perStep) };
 }
 
 function liveLoop(sim: Simulation, draw: (f: Frame) => void, seconds: number): Promise<{ fps: number; workMedian: number; workP95: number; longFrames: number }> {

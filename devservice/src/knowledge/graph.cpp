@@ -40,13 +40,14 @@ struct Vault {
   std::vector<std::pair<std::string, std::string>> folders;  // key, label, in answer order
 };
 
-const char* const kTopics[] = {"boundaries", "contracts", "versioning", "pagination",  "retries",
-                               "idempotency", "caching",  "ownership",  "migrations",  "fan-out",
-                               "backpressure", "schemas", "timeouts",   "consistency", "tracing",
-                               "tie-breaks",  "rollouts", "budgets",    "queues",      "naming"};
+const char* const kTopics[] = {"boundaries",   "contracts", "versioning", "pagination",  "retries",
+                               "idempotency",  "caching",   "ownership",  "migrations",  "fan-out",
+                               "backpressure", "schemas",   "timeouts",   "consistency", "tracing",
+                               "tie-breaks",   "rollouts",  "budgets",    "queues",      "naming"};
 
 std::string capitalised(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
   return text;
 }
 
@@ -58,11 +59,13 @@ void add_folder_notes(Vault& v, Lcg& rng, const std::string& agent, const std::s
                       const std::string& sub, int count, const std::vector<std::string>& agents) {
   for (int i = 0; i < count; ++i) {
     const std::string topic = kTopics[rng.next(std::size(kTopics))];
-    const std::string slug = (sub.empty() ? folder : sub.substr(sub.rfind('/') + 1)) + "-" + topic + "-" + two_digits(i + 1);
+    const std::string slug = (sub.empty() ? folder : sub.substr(sub.rfind('/') + 1)) + "-" + topic +
+                             "-" + two_digits(i + 1);
     Note n;
     n.id = slug;
     n.folder = folder;
-    n.title = capitalised(topic) + " in " + (sub.empty() ? folder : sub) + " " + std::to_string(i + 1);
+    n.title =
+        capitalised(topic) + " in " + (sub.empty() ? folder : sub) + " " + std::to_string(i + 1);
     n.path = "agents/" + agent + "/" + (sub.empty() ? "" : sub + "/") + slug + ".md";
     n.hub = i == 0;
     if (rng.next(5) != 0) {
@@ -106,25 +109,31 @@ Vault large_vault(const SeededAgent& agent) {
     if (a.id != agent.id) others.push_back(a.id);
   }
   // The answer's folder order is not the display order: the client sorts.
-  const std::vector<std::tuple<std::string, std::string, std::vector<std::pair<std::string, int>>>> plan = {
-      {"sessions", "Sessions", {{"sessions", 24}}},
-      {"knowledge", "Knowledge",
-       {{"knowledge/api-design", 24}, {"knowledge/architecture", 26}, {"knowledge/data-modeling", 14},
-        {"knowledge/grpc", 8}, {"knowledge", 8}}},
-      {"root", "Root", {{"", 4}}},
-      {"archive", "Archive", {{"archive", 6}}},
-      {"codices", "Codices", {{"codices", 10}}},
-      {"synthesis", "Synthesis", {{"synthesis", 14}}},
-      {"research", "Research", {{"research", 20}}},
-      {"inbox", "Inbox", {{"inbox", 12}}},
-      {"incidents", "Incidents", {{"incidents", 10}}},
-      {"books", "Books", {{"books", 8}}},
-      {"training", "Training", {{"training", 8}}},
-      {"users", "Users", {{"users", 4}}},
-  };
+  const std::vector<std::tuple<std::string, std::string, std::vector<std::pair<std::string, int>>>>
+      plan = {
+          {"sessions", "Sessions", {{"sessions", 24}}},
+          {"knowledge",
+           "Knowledge",
+           {{"knowledge/api-design", 24},
+            {"knowledge/architecture", 26},
+            {"knowledge/data-modeling", 14},
+            {"knowledge/grpc", 8},
+            {"knowledge", 8}}},
+          {"root", "Root", {{"", 4}}},
+          {"archive", "Archive", {{"archive", 6}}},
+          {"codices", "Codices", {{"codices", 10}}},
+          {"synthesis", "Synthesis", {{"synthesis", 14}}},
+          {"research", "Research", {{"research", 20}}},
+          {"inbox", "Inbox", {{"inbox", 12}}},
+          {"incidents", "Incidents", {{"incidents", 10}}},
+          {"books", "Books", {{"books", 8}}},
+          {"training", "Training", {{"training", 8}}},
+          {"users", "Users", {{"users", 4}}},
+      };
   for (const auto& [key, label, subs] : plan) {
     v.folders.emplace_back(key, label);
-    for (const auto& [sub, count] : subs) add_folder_notes(v, rng, agent.id, key, sub, count, others);
+    for (const auto& [sub, count] : subs)
+      add_folder_notes(v, rng, agent.id, key, sub, count, others);
   }
   // Titles and excerpts are the agent's own words: they may look like markup.
   v.notes[1].title = "<b>Bold</b> claims & <i>markup</i> in titles";
@@ -138,7 +147,8 @@ Vault small_vault(const SeededAgent& agent) {
   Lcg rng(static_cast<std::uint32_t>(std::hash<std::string>{}(agent.id)));
   v.folders.emplace_back("knowledge", "Knowledge");
   for (const auto& d : agent.domains) {
-    add_folder_notes(v, rng, agent.id, "knowledge", "knowledge/" + d.name, std::min(d.files, 6), {});
+    add_folder_notes(v, rng, agent.id, "knowledge", "knowledge/" + d.name, std::min(d.files, 6),
+                     {});
   }
   if (agent.id == kDanglingLinkAgent && !v.notes.empty()) {
     // A link whose far end was deleted from disk.
@@ -171,7 +181,8 @@ json vault_json(const Vault& v) {
   for (const auto& [a, b] : v.links) links.push_back(json::array({a, b}));
   json folders = json::array();
   for (const auto& [key, label] : v.folders) {
-    if (per_folder[key] > 0) folders.push_back({{"key", key}, {"label", label}, {"count", per_folder[key]}});
+    if (per_folder[key] > 0)
+      folders.push_back({{"key", key}, {"label", label}, {"count", per_folder[key]}});
   }
   return {{"notes", notes},
           {"links", links},
@@ -213,7 +224,8 @@ json agent_atlas() {
           if (d.name == e.name) shared.push_back(d.name);
         }
       }
-      if (!shared.empty()) edges.push_back({{"a", agents[i].id}, {"b", agents[j].id}, {"shared", shared}});
+      if (!shared.empty())
+        edges.push_back({{"a", agents[i].id}, {"b", agents[j].id}, {"shared", shared}});
     }
   }
   return {{"nodes", nodes},

@@ -1,8 +1,8 @@
 // The knowledge vault of one agent and the atlas of every agent. The atlas is
 // registered before any /v1/agents/{id} route so "atlas" is never taken for an id.
+#include "../routes/routes.h"
 #include "../app.h"
 #include "../problem.h"
-#include "../routes/routes.h"
 #include "graph.h"
 
 namespace halcyr {

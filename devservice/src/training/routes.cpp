@@ -1,12 +1,12 @@
 // Training rounds of an agent: the list, and proposing a round (idempotent by
 // the proposal's Idempotency-Key: a repeat answers the same round, the same key
 // with a different body or agent is refused).
+#include "../routes/routes.h"
 #include "../app.h"
 #include "../crypto.h"
 #include "../json_body.h"
 #include "../knowledge/seeded_agents.h"
 #include "../problem.h"
-#include "../routes/routes.h"
 
 namespace halcyr {
 
@@ -15,7 +15,10 @@ namespace {
 using json = nlohmann::json;
 
 json round_json(const TrainingRound& r) {
-  json j = {{"round_id", r.round_id}, {"status", r.status}, {"created_at", r.created_at}, {"guidance", r.guidance}};
+  json j = {{"round_id", r.round_id},
+            {"status", r.status},
+            {"created_at", r.created_at},
+            {"guidance", r.guidance}};
   if (r.topic) j["topic"] = *r.topic;
   return j;
 }
@@ -30,7 +33,8 @@ const SeededAgent& agent_or_404(const Request& request) {
 Response list(App& app, Request& request) {
   const SeededAgent& agent = agent_or_404(request);
   json rounds = json::array();
-  for (const auto& r : app.training().rounds(request.workspace_id, agent.id)) rounds.push_back(round_json(r));
+  for (const auto& r : app.training().rounds(request.workspace_id, agent.id))
+    rounds.push_back(round_json(r));
   return Response::json(200, {{"training_rounds", rounds}});
 }
 
@@ -50,9 +54,10 @@ Response propose(App& app, Request& request) {
   const std::string fingerprint = agent.id + "\n" + body.dump();
   if (auto earlier = app.training().proposal(request.workspace_id, request.sub, key, now)) {
     if (earlier->fingerprint != fingerprint) {
-      throw Problem(422, "idempotency-key-reused", "Unprocessable Content",
-                    "This Idempotency-Key was already used for a different proposal; send a new key "
-                    "for a new round.");
+      throw Problem(
+          422, "idempotency-key-reused", "Unprocessable Content",
+          "This Idempotency-Key was already used for a different proposal; send a new key "
+          "for a new round.");
     }
     auto round = app.training().find(request.workspace_id, earlier->agent_id, earlier->round_id);
     if (round) return Response::json(200, round_json(*round));
@@ -63,8 +68,10 @@ Response propose(App& app, Request& request) {
   round.created_at = format_iso8601(now);
   round.guidance = trim(*guidance);
   if (topic && !trim(*topic).empty()) round.topic = trim(*topic);
-  const TrainingRound& stored = app.training().add(request.workspace_id, agent.id, std::move(round));
-  app.training().remember(request.workspace_id, request.sub, key, {agent.id, stored.round_id, fingerprint, now});
+  const TrainingRound& stored =
+      app.training().add(request.workspace_id, agent.id, std::move(round));
+  app.training().remember(request.workspace_id, request.sub, key,
+                          {agent.id, stored.round_id, fingerprint, now});
   return Response::json(201, round_json(stored));
 }
 

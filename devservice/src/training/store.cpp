@@ -16,7 +16,8 @@ std::vector<TrainingRound> seeded_rounds(const std::string& agent_id) {
     };
   }
   if (agent_id == "code-reviewer") {
-    return {{"tr_0003", "DISCARDED", "2026-11-30T08:00:00Z", "Be terser in review comments.", std::nullopt}};
+    return {{"tr_0003", "DISCARDED", "2026-11-30T08:00:00Z", "Be terser in review comments.",
+             std::nullopt}};
   }
   return {};
 }
@@ -31,8 +32,8 @@ std::vector<TrainingRound> TrainingStore::rounds(const std::string& workspace_id
   return out;
 }
 
-const TrainingRound& TrainingStore::add(const std::string& workspace_id, const std::string& agent_id,
-                                        TrainingRound round) {
+const TrainingRound& TrainingStore::add(const std::string& workspace_id,
+                                        const std::string& agent_id, TrainingRound round) {
   auto& list = added_[workspace_id + "\n" + agent_id];
   list.push_back(std::move(round));
   return list.back();
@@ -48,8 +49,8 @@ std::optional<TrainingRound> TrainingStore::find(const std::string& workspace_id
 }
 
 std::optional<TrainingProposal> TrainingStore::proposal(const std::string& workspace_id,
-                                                        const std::string& sub, const std::string& key,
-                                                        TimeMs now) const {
+                                                        const std::string& sub,
+                                                        const std::string& key, TimeMs now) const {
   auto it = keys_.find(workspace_id + "\n" + sub + "\n" + key);
   if (it == keys_.end() || now - it->second.at > kProposalKeyLifetimeMs) return std::nullopt;
   return it->second;

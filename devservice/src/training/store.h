@@ -30,8 +30,10 @@ inline constexpr TimeMs kProposalKeyLifetimeMs = 24LL * 60 * 60 * 1000;
 class TrainingStore {
  public:
   // The agent's rounds in the workspace, newest first (the seeded history included).
-  std::vector<TrainingRound> rounds(const std::string& workspace_id, const std::string& agent_id) const;
-  const TrainingRound& add(const std::string& workspace_id, const std::string& agent_id, TrainingRound round);
+  std::vector<TrainingRound> rounds(const std::string& workspace_id,
+                                    const std::string& agent_id) const;
+  const TrainingRound& add(const std::string& workspace_id, const std::string& agent_id,
+                           TrainingRound round);
   std::optional<TrainingRound> find(const std::string& workspace_id, const std::string& agent_id,
                                     const std::string& round_id) const;
 

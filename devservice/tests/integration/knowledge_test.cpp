@@ -22,7 +22,8 @@ class Knowledge : public ::testing::Test {
     return send_json(port, "POST", "/v1/agents/" + agent + "/training-rounds", body, headers);
   }
   json rounds(const std::string& agent) {
-    const auto a = send(port, "GET", "/v1/agents/" + agent + "/training-rounds", bearer(user.token));
+    const auto a =
+        send(port, "GET", "/v1/agents/" + agent + "/training-rounds", bearer(user.token));
     EXPECT_EQ(a.status, 200u) << a.body;
     return a.json()["training_rounds"];
   }
@@ -38,7 +39,9 @@ TEST_F(Knowledge, ReadsAreForSignedInMembersAndUnknownAgentsAre404) {
   for (const auto& c : reads) {
     EXPECT_EQ(send(port, c.method, c.path, bearer(user.token)).status, 200u) << c.path;
     EXPECT_TRUE(is_problem(send(port, c.method, c.path), 401)) << c.path;
-    EXPECT_TRUE(is_problem(send(port, c.method, c.path, bearer(user.token, {{"X-Halcyr-Workspace", "ws_not_mine"}})), 403))
+    EXPECT_TRUE(is_problem(
+        send(port, c.method, c.path, bearer(user.token, {{"X-Halcyr-Workspace", "ws_not_mine"}})),
+        403))
         << c.path;
   }
   for (const char* path : {"/v1/agents/nobody/knowledge-graph", "/v1/agents/nobody/training-rounds",
@@ -79,8 +82,10 @@ TEST_F(Knowledge, AProposalRepeatedUnderItsKeyIsOneRoundAndAnotherBodyUnderItIsR
   EXPECT_EQ(found, 1);
   EXPECT_EQ(list[0]["round_id"], round["round_id"]) << "newest first";
 
-  EXPECT_TRUE(is_problem(propose("architecture-lead", {{"guidance", "other"}}, "retry-key-1"), 422));
-  EXPECT_TRUE(is_problem(propose("code-reviewer", body, "retry-key-1"), 422)) << "same key, another agent";
+  EXPECT_TRUE(
+      is_problem(propose("architecture-lead", {{"guidance", "other"}}, "retry-key-1"), 422));
+  EXPECT_TRUE(is_problem(propose("code-reviewer", body, "retry-key-1"), 422))
+      << "same key, another agent";
   EXPECT_TRUE(is_problem(propose("architecture-lead", body, ""), 400));
   EXPECT_TRUE(is_problem(propose("architecture-lead", {{"guidance", 5}}, "k-bad"), 422));
   EXPECT_TRUE(is_problem(propose("architecture-lead", json::object(), "k-missing"), 422));
@@ -93,7 +98,10 @@ TEST_F(Knowledge, AProposalRepeatedUnderItsKeyIsOneRoundAndAnotherBodyUnderItIsR
 
 TEST_F(Knowledge, AnAnswerLostOnTheWayIsRecoveredByRetryingWithTheSameKey) {
   ASSERT_EQ(send_json(port, "POST", "/_dev/faults",
-                      {{"method", "POST"}, {"path", "/v1/agents/{id}/training-rounds"}, {"status", 504}, {"times", 1}})
+                      {{"method", "POST"},
+                       {"path", "/v1/agents/{id}/training-rounds"},
+                       {"status", 504},
+                       {"times", 1}})
                 .status,
             201u);
   const json body = {{"guidance", "teach it"}};

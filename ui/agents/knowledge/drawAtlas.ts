@@ -1,6 +1,7 @@
 // Drawing one frame of the agent atlas. Names are drawn with fillText: text, never markup.
 import { atlasBodyOpacity, atlasLinkStyle } from "./atlasRules";
 import type { Frame } from "./ForceCanvas";
+import { strokeBatched } from "./strokeBatched";
 import { drawnRadius, toScreen } from "./simulation";
 import { labelShown } from "./vaultRules";
 
@@ -14,15 +15,7 @@ export function drawAtlas({ ctx, sim, view, width, height, hover, selected }: Fr
   const focus = hover >= 0 ? hover : selected;
   const near = focus >= 0 ? scene.near(focus) : null;
   const points = sim.bodies.map((b) => toScreen(view, b.x, b.y, width, height));
-  for (const [a, b] of sim.links) {
-    const s = atlasLinkStyle(a, b, near);
-    ctx.strokeStyle = `rgba(140,180,220,${s.opacity})`;
-    ctx.lineWidth = s.width;
-    ctx.beginPath();
-    ctx.moveTo(points[a][0], points[a][1]);
-    ctx.lineTo(points[b][0], points[b][1]);
-    ctx.stroke();
-  }
+  strokeBatched(ctx, sim.links, points, (a, b) => atlasLinkStyle(a, b, near));
   ctx.font = "12px Inter, system-ui, sans-serif";
   ctx.textAlign = "center";
   ctx.textBaseline = "top";

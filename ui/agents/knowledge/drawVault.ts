@@ -1,5 +1,6 @@
 // Drawing one frame of the knowledge vault. Titles are drawn with fillText: text, never markup.
 import type { Frame } from "./ForceCanvas";
+import { strokeBatched } from "./strokeBatched";
 import { drawnRadius, toScreen } from "./simulation";
 import { labelOpacity, labelShown, labelText, linkStyle, noteOpacity, type Emphasis } from "./vaultRules";
 
@@ -37,15 +38,7 @@ export function drawVault({ ctx, sim, view, width, height, hover, selected }: Fr
   const points = sim.bodies.map((b) => toScreen(view, b.x, b.y, width, height));
 
   ctx.setLineDash([3, 4]);
-  for (const [a, b] of sim.links) {
-    const s = linkStyle(a, b, e);
-    ctx.strokeStyle = `rgba(140,180,220,${s.opacity})`;
-    ctx.lineWidth = s.width;
-    ctx.beginPath();
-    ctx.moveTo(points[a][0], points[a][1]);
-    ctx.lineTo(points[b][0], points[b][1]);
-    ctx.stroke();
-  }
+  strokeBatched(ctx, sim.links, points, (a, b) => linkStyle(a, b, e));
   ctx.setLineDash([]);
 
   ctx.font = "11px Inter, system-ui, sans-serif";
