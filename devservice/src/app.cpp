@@ -136,6 +136,7 @@ void App::reset(Seed seed) {
   models_.clear();
   projects_.clear();
   agents_.clear();
+  training_.clear();
 }
 
 void App::listening_on(unsigned short port, const std::string& address) {

@@ -27,6 +27,7 @@
 #include "signin_code.h"
 #include "store/database.h"
 #include "token.h"
+#include "training/store.h"
 
 namespace halcyr {
 
@@ -73,10 +74,11 @@ class App {
   ModelStore& models() { return models_; }
   ProjectStore& projects() { return projects_; }
   AgentStore& agents() { return agents_; }
+  TrainingStore& training() { return training_; }
   std::ostream& out() { return out_; }
 
-  // Back to the seed: data, mails, faults, clock, scenario, runs, flows,
-  // projects and agents.
+  // Back to the seed: data, mails, faults, clock, scenario, runs, flows, models,
+  // projects, agents and training rounds.
   void reset(Seed seed);
 
  private:
@@ -107,6 +109,7 @@ class App {
   ModelStore models_;
   ProjectStore projects_;
   AgentStore agents_;
+  TrainingStore training_;
   Router router_;
   HostRules host_rules_;
 };

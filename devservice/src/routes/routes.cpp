@@ -13,6 +13,8 @@ void register_routes(Router& router, App& app) {
   add_model_routes(router, app);
   add_project_routes(router, app);
   add_agent_routes(router, app);
+  add_knowledge_routes(router, app);
+  add_training_routes(router, app);
   add_dev_routes(router, app);
 }
 

@@ -19,6 +19,8 @@ void add_flow_routes(Router& router, App& app);       // /v1/flows
 void add_model_routes(Router& router, App& app);      // /v1/models, /v1/providers, /v1/registry, /v1/routing, /_dev/models
 void add_project_routes(Router& router, App& app);    // /v1/projects
 void add_agent_routes(Router& router, App& app);      // /v1/agents
+void add_knowledge_routes(Router& router, App& app);  // /v1/agents/atlas, /v1/agents/{id}/knowledge-graph
+void add_training_routes(Router& router, App& app);   // /v1/agents/{id}/training-rounds
 void add_dev_routes(Router& router, App& app);        // /_dev
 
 }  // namespace halcyr

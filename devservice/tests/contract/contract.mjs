@@ -540,6 +540,34 @@ async function exercise() {
     await call('PUT', setAccess, { path: agent(agents[0].id, '/access'), token, workspace: 'ws_not_mine', json: { project: wired.key, mode: 'read' }, expect: 403 });
     await badBodies(call, 'PUT', setAccess, { path: agent(agents[0].id, '/access'), token }, { project: wired.key, mode: 'admin' });
 
+    // Knowledge vaults, the atlas and training rounds.
+    await call('GET', '/v1/agents/atlas', { token, expect: 200 });
+    await call('GET', '/v1/agents/atlas', { expect: 401 });
+    await call('GET', '/v1/agents/atlas', { token, workspace: 'ws_not_mine', expect: 403 });
+    const vaultT = '/v1/agents/{id}/knowledge-graph';
+    for (const id of ['architecture-lead', 'release-warden', 'qa-backend']) {
+      await call('GET', vaultT, { path: agent(id, '/knowledge-graph'), token, expect: 200 });
+    }
+    await call('GET', vaultT, { path: agent('nobody', '/knowledge-graph'), token, expect: 404 });
+    await call('GET', vaultT, { path: agent('qa-backend', '/knowledge-graph'), expect: 401 });
+    await call('GET', vaultT, { path: agent('qa-backend', '/knowledge-graph'), token, workspace: 'ws_not_mine', expect: 403 });
+    const roundsT = '/v1/agents/{id}/training-rounds';
+    const rounds = agent('architecture-lead', '/training-rounds');
+    const proposal = { guidance: 'Prefer additive changes.' };
+    const roundKey = key();
+    await call('POST', roundsT, { path: rounds, token, headers: roundKey, json: proposal, expect: 201 });
+    await call('POST', roundsT, { path: rounds, token, headers: roundKey, json: proposal, expect: 200 });
+    await call('POST', roundsT, { path: rounds, token, headers: roundKey, json: { guidance: 'another' }, expect: 422 });
+    await call('POST', roundsT, { path: rounds, token, json: proposal, expect: 400 });
+    await call('POST', roundsT, { path: rounds, headers: key(), json: proposal, expect: 401 });
+    await call('POST', roundsT, { path: rounds, token, workspace: 'ws_not_mine', headers: key(), json: proposal, expect: 403 });
+    await call('POST', roundsT, { path: agent('nobody', '/training-rounds'), token, headers: key(), json: proposal, expect: 404 });
+    await badBodies(call, 'POST', roundsT, { path: rounds, token, headers: key() }, { guidance: 7 });
+    await call('GET', roundsT, { path: rounds, token, expect: 200 });
+    await call('GET', roundsT, { path: agent('nobody', '/training-rounds'), token, expect: 404 });
+    await call('GET', roundsT, { path: rounds, expect: 401 });
+    await call('GET', roundsT, { path: rounds, token, workspace: 'ws_not_mine', expect: 403 });
+
     // Test controls.
     await call('POST', '/_dev/faults', { json: { method: 'GET', path: '/v1/workspaces', status: 429, retry_after: '3', times: 1 }, expect: 201 });
     await call('GET', '/_dev/faults', { expect: 200 });

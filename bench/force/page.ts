@@ -1,0 +1,99 @@
+// Times the views' force simulation on the seeded vault and atlas (given on window.__forceInput),
+// then runs the live loop (one step and one drawing per display frame) on a 1280 × 800 canvas
+// right after the warm-up, counting frames. Results land on window.__forceBench.
+import { drawAtlas } from "../../ui/agents/knowledge/drawAtlas";
+import { drawVault } from "../../ui/agents/knowledge/drawVault";
+import type { Frame } from "../../ui/agents/knowledge/ForceCanvas";
+import type { AgentAtlasDoc, KnowledgeGraph } from "../../ui/agents/knowledge/records";
+import { ATLAS, VAULT, atlasRadius, createSimulation, degrees, fit, resolveLinks, step, vaultRadius, warmUp, type Simulation } from "../../ui/agents/knowledge/simulation";
+import { neighbourhood } from "../../ui/agents/knowledge/vaultRules";
+
+declare global {
+  interface Window {
+    __forceInput?: { vault: KnowledgeGraph; atlas: AgentAtlasDoc };
+    __forceBench?: unknown;
+  }
+}
+
+const W = 1280;
+const H = 800;
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const pct = (xs: number[], p: number) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
+
+function vaultSim(v: KnowledgeGraph): Simulation {
+  const ids = v.notes.map((n) => n.id);
+  const links = resolveLinks(ids, v.links as [string, string][]);
+  const deg = degrees(ids.length, links);
+  return createSimulation(v.notes.map((n, i) => vaultRadius(n.hub, deg[i])), links, VAULT);
+}
+
+function atlasSim(a: AgentAtlasDoc): Simulation {
+  const ids = a.nodes.map((n) => n.id);
+  const largest = Math.max(1, ...a.nodes.map((n) => n.files));
+  return createSimulation(a.nodes.map((n) => atlasRadius(n.files, largest)), resolveLinks(ids, a.edges.map((e) => [e.a, e.b] as [string, string])), ATLAS);
+}
+
+function timeSteps(make: () => Simulation) {
+  // Timer resolution in the page is coarse (0.1 ms): each figure is a batch of steps divided by its size.
+  const warmUps: number[] = [];
+  const perStep: number[] = [];
+  for (let run = 0; run < 5; run++) {
+    const sim = make();
+    let t = performance.now();
+    warmUp(sim);
+    warmUps.push(performance.now() - t);
+    t = performance.now();
+    for (let i = 0; i < 600; i++) step(sim);
+    perStep.push((performance.now() - t) / 600);
+  }
+  const sim = make();
+  return { bodies: sim.bodies.length, links: sim.links.length, warmUp: median(warmUps), stepMedian: median(perStep), stepWorst: Math.max(...perStep) };
+}
+
+function liveLoop(sim: Simulation, draw: (f: Frame) => void, seconds: number): Promise<{ fps: number; workMedian: number; workP95: number; longFrames: number }> {
+  const canvas = document.getElementById("stage") as HTMLCanvasElement;
+  canvas.width = W * 2;
+  canvas.height = H * 2;
+  const ctx = canvas.getContext("2d")!;
+  ctx.setTransform(2, 0, 0, 2, 0, 0);
+  warmUp(sim);
+  const view = fit(sim.bodies, W, H, sim.constants);
+  const work: number[] = [];
+  const stamps: number[] = [];
+  return new Promise((done) => {
+    const start = performance.now();
+    const tick = (now: number) => {
+      stamps.push(now);
+      const t = performance.now();
+      step(sim);
+      ctx.clearRect(0, 0, W, H);
+      draw({ ctx, sim, view, width: W, height: H, hover: -1, selected: 0 });
+      work.push(performance.now() - t);
+      if (now - start < seconds * 1000) requestAnimationFrame(tick);
+      else {
+        const gaps = stamps.slice(1).map((s, i) => s - stamps[i]);
+        done({ fps: (stamps.length - 1) / ((stamps.at(-1)! - stamps[0]) / 1000), workMedian: median(work), workP95: pct(work, 0.95), longFrames: gaps.filter((g) => g > 1000 / 60 * 1.5).length });
+      }
+    };
+    requestAnimationFrame(tick);
+  });
+}
+
+async function main() {
+  const input = window.__forceInput!;
+  const { vault, atlas } = input;
+  const steps = { vault: timeSteps(() => vaultSim(vault)), atlas: timeSteps(() => atlasSim(atlas)) };
+  const vs = vaultSim(vault);
+  const vaultScene = { hubs: vault.notes.map((n) => n.hub), titles: vault.notes.map((n) => n.title), matches: null, near: (f: number) => neighbourhood(f, vs.links) };
+  const vaultFrames = await liveLoop(vs, (f) => drawVault(f, vaultScene), 4);
+  const as = atlasSim(atlas);
+  const atlasScene = { colours: atlas.nodes.map(() => "#71BEFD"), names: atlas.nodes.map((n) => n.id), near: (f: number) => neighbourhood(f, as.links) };
+  const atlasFrames = await liveLoop(as, (f) => drawAtlas(f, atlasScene), 4);
+  window.__forceBench = { steps, frames: { vault: vaultFrames, atlas: atlasFrames } };
+}
+
+const wait = (): void => {
+  if (window.__forceInput) main().catch((e: Error) => (window.__forceBench = { error: String(e.stack ?? e) }));
+  else setTimeout(wait, 20);
+};
+wait();
