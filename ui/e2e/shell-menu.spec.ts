@@ -46,9 +46,10 @@ test("shortcuts: settings with Ctrl+, and home with Ctrl+Shift+J", async ({ page
 test("routes: tabs, redirects and the panel routes", async ({ page }) => {
   await signInByApi(page, uniqueEmail("routes"));
   const nav = page.getByRole("navigation", { name: "Main" });
-  for (const [tab, heading] of [["Terminal", "Terminal"], ["Flow", "Flow"], ["Agents", "Agents"], ["Models", "Models and providers"]]) {
+  const tabs: Array<[string, string | RegExp]> = [["Terminal", "Terminal"], ["Flow", "Flow"], ["Agents", "Agents"], ["Models", /^Your accounts\./]];
+  for (const [tab, heading] of tabs) {
     await nav.getByRole("link", { name: tab }).click();
-    await expect(page.getByRole("heading", { name: heading, exact: true })).toBeVisible();
+    await expect(page.getByRole("heading", { level: 1, name: heading, exact: typeof heading === "string" })).toBeVisible();
     await expect(nav.getByRole("link", { name: tab })).toHaveAttribute("aria-current", "page");
   }
   await page.goto("/providers");
