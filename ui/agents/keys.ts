@@ -12,4 +12,7 @@ export const agentKeys = {
   grant: (id: string | null | undefined, project: string | null | undefined) =>
     ["agents", "grant", orNone(id), orNone(project)] as const,
   accessResources: (project: string | null | undefined) => ["agents", "access-resources", orNone(project)] as const,
+  knowledgeGraph: (id: string | null | undefined) => ["agents", "detail", orNone(id), "knowledge-graph"] as const,
+  trainingRounds: (id: string | null | undefined) => ["agents", "detail", orNone(id), "training-rounds"] as const,
+  atlas: () => ["agents", "atlas"] as const,
 };

@@ -105,3 +105,28 @@ test("the agents screen and the access graph have no serious accessibility viola
   await expect(page.getByRole("complementary", { name: "Halcyr Core access" })).toBeVisible();
   expect(await serious()).toEqual([]);
 });
+
+test("the registry opens an agent's vault and training, the atlas and the forge, and comes back", async ({ page }) => {
+  await signInByApi(page, uniqueEmail("agents-views"));
+  await page.goto("/agents");
+  await page.getByRole("button", { name: /^Go Code Reviewer/ }).click();
+  await expect(detail(page)).toHaveAttribute("aria-label", "Go Code Reviewer");
+
+  await detail(page).getByRole("button", { name: "Graph", exact: true }).click();
+  await expect(page.getByRole("heading", { level: 1 })).toContainText("Knowledge vault");
+  await expect(page.getByTestId("vault-stats")).toHaveText(/^\d+ notes · \d+ links$/);
+  await page.getByRole("button", { name: "‹ Registry" }).click();
+
+  await detail(page).getByRole("button", { name: "Train", exact: true }).click();
+  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Training · Go Code Reviewer");
+  await page.getByRole("button", { name: "‹ Registry" }).click();
+
+  await page.getByRole("tab", { name: "Atlas" }).click();
+  await expect(page.getByTestId("atlas-stats")).toHaveText(/^30 agents · \d+ shared-domain links$/);
+  await page.getByRole("tab", { name: "Roster" }).click();
+
+  await page.getByRole("button", { name: "New agent" }).click();
+  await expect(page.getByRole("region", { name: "Forge a new agent" })).toBeVisible();
+  await page.getByRole("button", { name: "‹ Registry" }).click();
+  await expect(page.getByRole("heading", { name: "7 agents" })).toBeVisible();
+});

@@ -6,7 +6,7 @@ import { ProblemBanner } from "../../core/ProblemBanner";
 import { LENSES, lensColour, legend, type Lens } from "./atlasRules";
 import { drawAtlas } from "./drawAtlas";
 import { ForceCanvas, type CanvasControl, type Frame } from "./ForceCanvas";
-import { agentDisplayName, agentInitials, modelAlias, scopeLabel } from "./names";
+import { agentDisplayName, agentInitials, modelAlias, scopeLabel } from "../display";
 import { useAgentAtlas } from "./queries";
 import type { AgentAtlasDoc } from "./records";
 import { ATLAS, atlasRadius, centreOn, createSimulation, resolveLinks } from "./simulation";

@@ -5,7 +5,7 @@ import { useNavigate } from "react-router";
 import { ProblemBanner } from "../../core/ProblemBanner";
 import { ForceCanvas, type CanvasControl, type Frame } from "./ForceCanvas";
 import { drawVault } from "./drawVault";
-import { agentDisplayName } from "./names";
+import { agentDisplayName } from "../display";
 import { useKnowledgeGraph } from "./queries";
 import type { KnowledgeGraph } from "./records";
 import { VAULT, centreOn, createSimulation, degrees, resolveLinks, vaultRadius, zoomAbout } from "./simulation";

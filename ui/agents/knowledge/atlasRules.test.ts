@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { atlasBodyOpacity, atlasLinkStyle, legend, lensColour } from "./atlasRules";
-import { agentDisplayName, agentInitials, modelAlias } from "./names";
+import { agentDisplayName, agentInitials, modelAlias } from "../display";
 
 describe("lens colours", () => {
   it.each([
@@ -52,8 +52,8 @@ describe("names", () => {
     [" Opus ", "Claude Opus"],
     ["fable", "Fable"],
     [" gpt-x ", "gpt-x"],
-    ["", ""],
-    [null, ""],
+    ["", null],
+    [null, null],
   ])("model %j is %j", (model, alias) => {
     expect(modelAlias(model)).toBe(alias);
   });

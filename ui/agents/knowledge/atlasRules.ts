@@ -1,5 +1,5 @@
 // The atlas's lenses: each agent's colour and the legend under each lens.
-import { modelAlias } from "./names";
+import { modelAlias } from "../display";
 import type { AtlasNode } from "./records";
 
 export type Lens = "mesh" | "model" | "scope";
@@ -40,7 +40,7 @@ export function legend(nodes: readonly Pick<AtlasNode, "model" | "scope">[], len
   for (const n of nodes) {
     const key = (n.model ?? "").trim().toLowerCase();
     if (seen.has(key)) continue;
-    seen.set(key, { colour: lensColour(n, "model"), label: key ? modelAlias(n.model) : "other" });
+    seen.set(key, { colour: lensColour(n, "model"), label: modelAlias(n.model) ?? "other" });
   }
   return [...seen.values()];
 }

@@ -1,7 +1,7 @@
 // The vault and atlas reads over the response cache.
 import { useQuery } from "@tanstack/react-query";
 import { apiClient, unwrapResult } from "../../core/apiClient";
-import { agentKeys } from "./keys";
+import { agentKeys } from "../keys";
 import type { AgentAtlasDoc, KnowledgeGraph } from "./records";
 
 export function useKnowledgeGraph(agentId: string | null | undefined) {
@@ -15,7 +15,7 @@ export function useKnowledgeGraph(agentId: string | null | undefined) {
 
 export function useAgentAtlas() {
   return useQuery<AgentAtlasDoc>({
-    queryKey: agentKeys.atlas,
+    queryKey: agentKeys.atlas(),
     queryFn: async ({ signal }) => unwrapResult(await apiClient.GET("/v1/agents/atlas", { signal })),
   });
 }

@@ -3,10 +3,11 @@
 import { useState } from "react";
 import { useNavigate } from "react-router";
 import { ProblemBanner } from "../../core/ProblemBanner";
-import { agentDisplayName, agentInitials } from "../knowledge/names";
+import { agentDisplayName, agentInitials } from "../display";
 import { DictateButton } from "./DictateButton";
-import { useAgentDetail, useProposeTrainingRound, useTrainingRounds } from "./queries";
-import type { AgentDetail } from "./records";
+import { useAgent } from "../queries";
+import type { AgentDetail } from "../records";
+import { useProposeTrainingRound, useTrainingRounds } from "./queries";
 import { changelogEntries, changelogHead, domainBars, roundStatusColour, roundText, trainCommand, withProposed } from "./rules";
 import "./training.css";
 
@@ -17,7 +18,7 @@ export interface TrainingViewProps {
 }
 
 export function TrainingView({ agentId, onClose }: TrainingViewProps) {
-  const agent = useAgentDetail(agentId);
+  const agent = useAgent(agentId);
   const navigate = useNavigate();
   const close = onClose ?? (() => navigate("/agents"));
   const name = agentDisplayName(agentId, agent.data?.name);

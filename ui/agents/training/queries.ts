@@ -1,29 +1,10 @@
-// The training wire: the agent's detail, its rounds and the proposal of a round.
+// The training wire: an agent's rounds and the proposal of a round.
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useRef } from "react";
 import { apiClient, unwrapResult } from "../../core/apiClient";
-import { SERVICE_BASE_URL } from "../../core/config";
-import { serviceFetch } from "../../core/fetch";
-import { ProblemError, isProblemDocument } from "../../core/problem";
-import { agentKeys } from "../knowledge/keys";
+import { agentKeys } from "../keys";
 import { attemptFor, type Attempt } from "./attempt";
-import type { AgentDetail, TrainingRound } from "./records";
-
-export function useAgentDetail(agentId: string | null | undefined) {
-  return useQuery<AgentDetail>({
-    queryKey: agentKeys.detail(agentId),
-    queryFn: async ({ signal }) => {
-      const res = await serviceFetch(`${SERVICE_BASE_URL}/v1/agents/${encodeURIComponent(agentId!)}`, { signal });
-      const body: unknown = await res.json().catch(() => null);
-      if (!res.ok) {
-        if (isProblemDocument(body)) throw new ProblemError(body, res.status, null);
-        throw new Error(`agent detail failed (${res.status})`);
-      }
-      return body as AgentDetail;
-    },
-    enabled: !!agentId,
-  });
-}
+import type { TrainingRound } from "./records";
 
 export function useTrainingRounds(agentId: string | null | undefined) {
   return useQuery<TrainingRound[]>({
