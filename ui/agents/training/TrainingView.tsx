@@ -87,7 +87,7 @@ function TrainingBody({ agentId, agent, name }: { agentId: string; agent: AgentD
             id="tv-guidance"
             aria-label="Training guidance"
             rows={3}
-            placeholder="e.g. When a tie-break is ambiguous, resolve to the lower tier and patch the code — never edit the spec."
+            placeholder="e.g. When a tie-break is ambiguous, resolve to the lower tier and patch the code — never edit the contract."
             value={guidance}
             onChange={(e) => setGuidance(e.target.value)}
           />
