@@ -2,7 +2,7 @@
 // by a lens; the agent list beside it is the keyboard way to every agent.
 import { useCallback, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
-import { ProblemBanner } from "../../core/ProblemBanner";
+import { QueryView } from "../../core/QueryView";
 import { LENSES, lensColour, legend, type Lens } from "./atlasRules";
 import { drawAtlas } from "./drawAtlas";
 import { ForceCanvas, type CanvasControl, type Frame } from "./ForceCanvas";
@@ -38,19 +38,15 @@ export function AgentAtlas({ onOpenAgent }: AgentAtlasProps) {
           {stats}
         </span>
       </header>
-      {atlas.isPending ? (
-        <p className="kv__state" role="status">
-          Mapping agents…
-        </p>
-      ) : atlas.isError ? (
-        <div className="kv__state">
-          <ProblemBanner error={atlas.error} onRetry={() => void atlas.refetch()} />
-        </div>
-      ) : atlas.data.nodes.length === 0 ? (
-        <p className="kv__state">No agents found.</p>
-      ) : (
-        <AtlasBody key={atlas.dataUpdatedAt} atlas={atlas.data} lens={lens} onOpen={open} />
-      )}
+      <QueryView query={atlas} loading="Mapping agents…" className="kv__state">
+        {(doc) =>
+          doc.nodes.length === 0 ? (
+            <p className="kv__state">No agents found.</p>
+          ) : (
+            <AtlasBody key={atlas.dataUpdatedAt} atlas={doc} lens={lens} onOpen={open} />
+          )
+        }
+      </QueryView>
     </section>
   );
 }

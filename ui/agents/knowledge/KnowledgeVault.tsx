@@ -2,7 +2,7 @@
 // tree (also the keyboard way to every note), a search and the selected note's card.
 import { useCallback, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
-import { ProblemBanner } from "../../core/ProblemBanner";
+import { QueryView } from "../../core/QueryView";
 import { ForceCanvas, type CanvasControl, type Frame } from "./ForceCanvas";
 import { drawVault } from "./drawVault";
 import { agentDisplayName } from "../display";
@@ -48,19 +48,15 @@ export function KnowledgeVault({ agentId, agentName, onClose }: KnowledgeVaultPr
           {stats}
         </span>
       </header>
-      {graph.isPending ? (
-        <p className="kv__state" role="status">
-          Reading vault…
-        </p>
-      ) : graph.isError ? (
-        <div className="kv__state">
-          <ProblemBanner error={graph.error} onRetry={() => void graph.refetch()} />
-        </div>
-      ) : graph.data.notes.length === 0 ? (
-        <p className="kv__state">No knowledge vault on disk for this agent yet.</p>
-      ) : (
-        <VaultBody key={graph.dataUpdatedAt} graph={graph.data} search={search} />
-      )}
+      <QueryView query={graph} loading="Reading vault…" className="kv__state">
+        {(doc) =>
+          doc.notes.length === 0 ? (
+            <p className="kv__state">No knowledge vault on disk for this agent yet.</p>
+          ) : (
+            <VaultBody key={graph.dataUpdatedAt} graph={doc} search={search} />
+          )
+        }
+      </QueryView>
     </section>
   );
 }

@@ -3,6 +3,7 @@
 import { useState } from "react";
 import { useNavigate } from "react-router";
 import { ProblemBanner } from "../../core/ProblemBanner";
+import { QueryView } from "../../core/QueryView";
 import { agentDisplayName, agentInitials } from "../display";
 import { DictateButton } from "./DictateButton";
 import { useAgent } from "../queries";
@@ -32,17 +33,9 @@ export function TrainingView({ agentId, onClose }: TrainingViewProps) {
           Training <span className="tv__muted">· {name}</span>
         </h1>
       </header>
-      {agent.isPending ? (
-        <p className="tv__state" role="status">
-          Loading training…
-        </p>
-      ) : agent.isError ? (
-        <div className="tv__state">
-          <ProblemBanner error={agent.error} onRetry={() => void agent.refetch()} />
-        </div>
-      ) : (
-        <TrainingBody agentId={agentId} agent={agent.data} name={name} />
-      )}
+      <QueryView query={agent} loading="Loading training…" className="tv__state">
+        {(detail) => <TrainingBody agentId={agentId} agent={detail} name={name} />}
+      </QueryView>
     </section>
   );
 }
