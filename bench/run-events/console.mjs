@@ -62,6 +62,13 @@ export async function measureConsole(chromiumPath = process.env.CHROMIUM ?? "/us
       const { profile } = await cdp.send("Profiler.stop");
       (await import("node:fs")).writeFileSync(process.env.CONSOLE_BENCH_PROFILE, JSON.stringify(profile));
     }
+    if (process.env.CONSOLE_BENCH_TRACE) {
+      // A timeline of the fed phase (layout, style, scripts), for chrome://tracing or the profiler's panel.
+      await new Promise((r) => setTimeout(r, 6000));
+      await browser.startTracing(page, { path: process.env.CONSOLE_BENCH_TRACE, categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });
+      await new Promise((r) => setTimeout(r, 4000));
+      await browser.stopTracing();
+    }
     await page.waitForFunction(() => window.consoleBench !== undefined, null, { timeout: Number(process.env.CONSOLE_BENCH_TIMEOUT ?? 600_000), polling: 500 });
     const result = await page.evaluate(() => window.consoleBench);
     if (result.error) throw new Error(result.error);

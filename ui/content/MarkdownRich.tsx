@@ -15,7 +15,9 @@ import "./markdown-rich.css";
 import { toJsxRuntime, type Components } from "hast-util-to-jsx-runtime";
 import { memo, useEffect, useMemo, useReducer, type ComponentProps, type ReactNode } from "react";
 import { Fragment, jsx, jsxs } from "react/jsx-runtime";
+import type { Root } from "hast";
 import { createBlockCache, prepareText, splitBlocks } from "./blocks";
+import { paragraphPieces } from "./paragraphPieces";
 import { CodeFence, FormulaBlock } from "./CodeFence";
 import { markdownTree } from "./pipeline";
 import { RenderFailure } from "./RenderFailure";
@@ -51,16 +53,43 @@ const components = {
   source: () => null,
 } as Partial<Components>;
 
-/** One prepared block as React elements. */
-export function drawBlock(markdown: string): ReactNode {
-  return toJsxRuntime(markdownTree(markdown), { Fragment, jsx, jsxs, components, ignoreInvalidStyle: true });
+const toReact = (tree: Root) => toJsxRuntime(tree, { Fragment, jsx, jsxs, components, ignoreInvalidStyle: true });
+
+/** One prepared block parsed and drawn whole. */
+export function drawWhole(markdown: string): ReactNode {
+  return toReact(markdownTree(markdown));
 }
 
-const drawCached = createBlockCache(drawBlock);
+/** The inline content of a piece of a long paragraph; null if it did not parse as one paragraph. */
+const drawPiece = createBlockCache((piece: string): ReactNode | null => {
+  const [only, ...rest] = markdownTree(piece).children;
+  if (!only || rest.length > 0 || only.type !== "element" || only.tagName !== "p") return null;
+  return toReact({ type: "root", children: only.children });
+});
 
 const Block = memo(function Block({ node }: { node: ReactNode }) {
   return node;
 });
+
+/**
+ * One prepared block as React elements. A long plain paragraph is drawn from pieces cached by
+ * their text, so a paragraph that keeps growing costs only its last piece per tick.
+ */
+export function drawBlock(markdown: string): ReactNode {
+  const cut = paragraphPieces(markdown);
+  if (cut === null) return drawWhole(markdown);
+  drawPiece.reserve(cut.pieces.length);
+  const nodes: ReactNode[] = [];
+  for (let i = 0; i < cut.pieces.length; i++) {
+    const node = drawPiece(cut.pieces[i]!);
+    if (node === null) return drawWhole(markdown);
+    nodes.push(<Block key={`p${i}`} node={node} />);
+    if (i < cut.joins.length) nodes.push(cut.joins[i]);
+  }
+  return <p>{nodes}</p>;
+}
+
+const drawCached = createBlockCache(drawBlock);
 
 export interface MarkdownRichProps {
   /** The Markdown text as the model wrote it. */

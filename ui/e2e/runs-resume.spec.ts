@@ -2,7 +2,7 @@ import { expect, test } from "./support/test";
 import { groupTranscriptBySteps } from "../runs/grouping";
 import { applyRunEvent, emptyTranscript } from "../runs/transcript";
 import { signInByApi, uniqueEmail } from "./support/signIn";
-import { DEFAULT_CONTROLS, allEvents, connState, consolePane, dropStreams, runControls, runTrace, sessionOf, startRun, statusPill } from "./runs-steps";
+import { DEFAULT_CONTROLS, allEvents, approveGate, connState, consolePane, dropStreams, runControls, runTrace, sessionOf, startRun, statusPill } from "./runs-steps";
 
 test.afterEach(async ({ request }) => {
   await runControls(request, DEFAULT_CONTROLS);
@@ -14,7 +14,8 @@ test("a run survives its stream dropped ten times with nothing repeated or missi
   // Pieces cut inside lines and CR LF pairs, repeated ids and malformed events on every connection.
   await runControls(request, { step_ms: 250, split: true, repeat_ids: true, noise: true });
   const session = await sessionOf(page);
-  const runId = await startRun(request, session);
+  // The gate holds the run open however slowly the drops go; it is approved after the last one.
+  const runId = await startRun(request, session, { gate: "repo_write" });
   await page.goto(`/runs/${runId}`);
 
   for (let drop = 0; drop < 10; drop++) {
@@ -23,6 +24,8 @@ test("a run survives its stream dropped ten times with nothing repeated or missi
     await dropStreams(request, runId);
     await expect(connState(page)).not.toHaveAttribute("data-conn", "open");
   }
+  await expect(connState(page)).toHaveAttribute("data-conn", "open", { timeout: 20_000 });
+  await approveGate(request, session, runId);
   await expect(statusPill(page)).toHaveText("done", { timeout: 60_000 });
   await expect(connState(page)).toHaveAttribute("data-conn", "closed");
 

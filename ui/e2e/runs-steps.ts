@@ -53,6 +53,24 @@ export async function runRecord(request: APIRequestContext, s: Signed, runId: st
   return res.json();
 }
 
+/** Approves the gate the run waits at, once it waits there. */
+export async function approveGate(request: APIRequestContext, s: Signed, runId: string): Promise<void> {
+  let nodeId = "";
+  await expect
+    .poll(async () => {
+      const res = await request.get(`/v1/runs/${encodeURIComponent(runId)}`, { headers: headers(s) });
+      const record = (await res.json()) as { approvals?: Array<{ node_id: string }> };
+      nodeId = record.approvals?.[0]?.node_id ?? "";
+      return nodeId;
+    }, { timeout: 60_000 })
+    .not.toBe("");
+  const res = await request.post(`/v1/runs/${encodeURIComponent(runId)}/approvals/${encodeURIComponent(nodeId)}`, {
+    headers: headers(s),
+    data: { decision: "approve", reason: "" },
+  });
+  expect(res.ok(), `approve: ${res.status()}`).toBeTruthy();
+}
+
 export async function runTrace(request: APIRequestContext, s: Signed, runId: string): Promise<{ steps: TraceStep[] }> {
   const res = await request.get(`/v1/runs/${encodeURIComponent(runId)}/trace`, { headers: headers(s) });
   expect(res.ok()).toBeTruthy();

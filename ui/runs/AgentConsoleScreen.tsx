@@ -51,7 +51,7 @@ function Console({ runId }: { runId: string }) {
   };
 
   // Key items mean the record, trace and artifacts may have moved on.
-  const progress = progressCount(items);
+  const progress = useMemo(() => progressCount(items), [items]);
   useEffect(() => {
     if (progress === 0) return;
     for (const key of [runKeys.detail(runId), runKeys.trace(runId), runKeys.artifacts(runId)]) void cache.invalidateQueries({ queryKey: key, exact: true });
@@ -68,7 +68,8 @@ function Console({ runId }: { runId: string }) {
 
   // Follow the end of the shown stage while sticking; a new stage starts at its top.
   const shownKey = group?.stepId ?? `none-${shown}`;
-  const signature = contentSignature(group, group ? stepOutputText(group).length : 0);
+  const output = useMemo(() => (group ? stepOutputText(group) : ""), [group]);
+  const signature = contentSignature(group, output.length);
   const [stuckFor, setStuckFor] = useState(shownKey);
   if (stuckFor !== shownKey) {
     setStuckFor(shownKey);
@@ -77,9 +78,15 @@ function Console({ runId }: { runId: string }) {
   useLayoutEffect(() => {
     if (pane.current) pane.current.scrollTop = 0;
   }, [shownKey]);
+  // Scrolled at the start of the next frame rather than right after the commit: reading the
+  // height there uses the layout the frame makes anyway, instead of forcing one more.
   useLayoutEffect(() => {
     const el = pane.current;
-    if (stick && el) el.scrollTop = el.scrollHeight;
+    if (!stick || !el) return;
+    const frame = requestAnimationFrame(() => {
+      el.scrollTop = el.scrollHeight;
+    });
+    return () => cancelAnimationFrame(frame);
   }, [signature, stick]);
   const onScroll = () => {
     const el = pane.current;
@@ -111,7 +118,7 @@ function Console({ runId }: { runId: string }) {
   const pill = runStatusPill(record?.status);
   const final = isConsoleFinal(record?.status);
   const flowHref = record?.flow_id ? `/flow?flow=${encodeURIComponent(record.flow_id)}` : "/flow";
-  const groupHasItems = !!group && (group.items.length > 0 || stepOutputText(group) !== "");
+  const groupHasItems = !!group && (group.items.length > 0 || output !== "");
 
   const pick = (i: number) => {
     setChosen(i);
@@ -186,7 +193,7 @@ function Console({ runId }: { runId: string }) {
                 </div>
               )
             ) : (
-              <StageView group={group} step={step} stepFor={stepByGroup} runLive={runLive} isLiveIndex={shown === live} lastItemKey={lastItemKey} scroller={pane} />
+              <StageView group={group} output={output} step={step} stepFor={stepByGroup} runLive={runLive} isLiveIndex={shown === live} lastItemKey={lastItemKey} scroller={pane} />
             )}
             {lifecycle.length > 0 && (
               <ul className="console__lifecycle" aria-label="Run lifecycle">

@@ -1,7 +1,7 @@
-import { memo, type RefObject } from "react";
+import { memo, useMemo, type RefObject } from "react";
 import { agentRoster } from "./agentRoster";
 import { ConsoleMessage } from "./ConsoleMessage";
-import { stepOutputText, type StepGroup } from "./grouping";
+import type { StepGroup } from "./grouping";
 import type { TraceStep } from "./records";
 import { stepState } from "./status";
 import { Spinner, ToolCallView } from "./ToolViews";
@@ -11,6 +11,8 @@ import { LazyMarkdownRich } from "../content";
 
 interface Props {
   group: StepGroup;
+  /** The group's streamed output (`stepOutputText`), worked out once by the owner. */
+  output: string;
   step: TraceStep | undefined;
   /** The step each group's items belong to, for agent names on messages. */
   stepFor(stepId: string): TraceStep | undefined;
@@ -50,7 +52,7 @@ const StageItem = memo(function StageItem({ item, live, slug }: ItemProps) {
 });
 
 /** One stage as a terminal: header, the agent's messages and tool calls, and its output. */
-export function StageView({ group, step, stepFor, runLive, isLiveIndex, lastItemKey, scroller }: Props) {
+export function StageView({ group, output, step, stepFor, runLive, isLiveIndex, lastItemKey, scroller }: Props) {
   const h = group.header;
   const finished = h?.status === "completed" || h?.status === "failed" || h?.status === "blocked" || stepState(step?.status) === "done";
   const state = h?.status === "failed" ? "failed" : h?.status === "blocked" ? "blocked" : finished ? "done" : "run";
@@ -58,9 +60,8 @@ export function StageView({ group, step, stepFor, runLive, isLiveIndex, lastItem
   const slug = step?.routed_to ?? "";
   const agentName = slug ? agentRoster(slug).name : "agent";
   const stageLive = runLive && isLiveIndex && !finished;
-  const output = stepOutputText(group);
-  const body = group.items.filter((i) => i.kind === "tool" || i.kind === "user" || i.kind === "assistant");
-  const hasTools = body.some((i) => i.kind === "tool");
+  const body = useMemo(() => group.items.filter((i) => i.kind === "tool" || i.kind === "user" || i.kind === "assistant"), [group.items]);
+  const hasTools = useMemo(() => body.some((i) => i.kind === "tool"), [body]);
   const gathering = stageLive && hasTools && output === "";
   const itemLive = (i: TranscriptItem) => runLive && isLiveIndex && i.key === lastItemKey;
   const renderItem = (item: TranscriptItem) => <StageItem item={item} live={itemLive(item)} slug={item.kind === "assistant" ? (stepFor(item.stepId)?.routed_to ?? "") : ""} />;

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from "react";
+import { useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import { windowRange } from "./windowing";
 
 interface Props<T> {
@@ -43,20 +43,14 @@ export function WindowedList<T>({ items, keyOf, render, scroller, wholeUpTo = 15
         setView((v) => (sameView(v, next) ? v : next));
       }
     };
+    // Reading the geometry only here, where layout is fresh, keeps a growing list from forcing a
+    // layout on every change: when the owner follows the end, moving the scroller fires this.
     el.addEventListener("scroll", onScroll, { passive: true });
     // The owner may have scrolled the pane before this listener existed (following the end of a
     // list that arrived whole): start from where it stands now.
     onScroll();
     return () => el.removeEventListener("scroll", onScroll);
   }, [windowed, scroller]);
-
-  // The scroller may have moved (following the end) when the list grew.
-  useLayoutEffect(() => {
-    const el = scroller.current;
-    if (!windowed || !el || !list.current) return;
-    const next = viewOf(el, list.current);
-    setView((v) => (sameView(v, next) ? v : next));
-  }, [windowed, items.length, scroller]);
 
   const observer = useRef<ResizeObserver | null>(null);
   useEffect(

@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { openRunEventStream } from "./eventStream";
 import { invalidationsFor, type RunEvent } from "./events";
 import { initialStreamState, startFollower, type StreamState } from "./follower";
+import { frameHandOver } from "./frameHandOver";
 import { runKeys } from "./keys";
 
 interface Held {
@@ -25,18 +26,29 @@ export function useRunEvents(runId: string | null | undefined, enabled = true, r
   useEffect(() => {
     if (!id || !enabled) return;
     const start = latest.current.runId === id ? { ...latest.current.state, conn: "connecting" as const } : initialStreamState;
+    // The view gets the transcript once per frame; a change of connection state at once.
+    let shown = start;
+    const handOver = frameHandOver<Held>((next) => {
+      shown = next.state;
+      setHeld(next);
+    });
     const publish = (state: StreamState) => {
       latest.current = { runId: id, state };
-      setHeld(latest.current);
+      handOver.offer(latest.current, state.conn !== shown.conn || state.lastError !== shown.lastError);
     };
-    publish(start);
+    latest.current = { runId: id, state: start };
+    setHeld(latest.current);
     const received = (event: RunEvent) => {
       for (const which of invalidationsFor(event.type)) {
         const key = which === "detail" ? runKeys.detail(id) : runKeys.trace(id);
         void cache.invalidateQueries({ queryKey: key, exact: true });
       }
     };
-    return startFollower(start, (lastEventId, handlers) => openRunEventStream(id, handlers, { lastEventId }), publish, received);
+    const stop = startFollower(start, (lastEventId, handlers) => openRunEventStream(id, handlers, { lastEventId }), publish, received);
+    return () => {
+      stop();
+      handOver.cancel();
+    };
   }, [id, enabled, reconnectKey, cache]);
 
   return held.runId === id ? held.state : initialStreamState;
