@@ -9,12 +9,17 @@ async function seriousViolations(page: Page) {
     .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
 }
 
+async function openFromMenu(page: Page, item: "Profile" | "Settings") {
+  await page.getByRole("button", { name: "Account menu" }).click();
+  await page.getByRole("menuitem", { name: item }).click();
+}
+
 test("settings apply at once and are kept after a reload", async ({ page }) => {
   await signInByApi(page, uniqueEmail("prefs"));
-  await page.getByRole("button", { name: "Account menu" }).click();
-  await page.getByRole("menuitem", { name: "Settings" }).click();
+  await openFromMenu(page, "Settings");
   const sheet = page.getByRole("dialog", { name: "Account" });
   await expect(sheet.getByRole("heading", { name: "Settings" })).toBeVisible();
+  await page.screenshot({ path: "/tmp/kestrow-account-settings.png" });
   expect(await seriousViolations(page)).toEqual([]);
 
   const motion = sheet.getByRole("switch", { name: "Reduce motion" });
@@ -32,7 +37,7 @@ test("settings apply at once and are kept after a reload", async ({ page }) => {
   await page.reload();
   await expect(page.locator("[data-topbar]")).toBeVisible();
   await expect(page.locator("html")).toHaveClass(/\breduce-motion\b/);
-  await page.keyboard.press("Control+Comma");
+  await openFromMenu(page, "Settings");
   await expect(sheet.getByRole("switch", { name: "Reduce motion" })).toHaveAttribute("aria-checked", "true");
   await expect(sheet.getByRole("radio", { name: "EN" })).toBeChecked();
   await expect(sheet.getByRole("radio", { name: "System" })).toBeChecked();
@@ -47,6 +52,7 @@ test("editing the name saves it at the service and the avatars follow", async ({
   const sheet = page.getByRole("dialog", { name: "Account" });
   await expect(sheet.getByRole("button", { name: "Profile" })).toHaveAttribute("aria-current", "page");
   await expect(sheet.getByText("verified")).toBeVisible();
+  await page.screenshot({ path: "/tmp/kestrow-account-profile.png" });
   expect(await seriousViolations(page)).toEqual([]);
 
   await sheet.getByRole("textbox", { name: "Full name" }).fill("   Ada King Lovelace");
@@ -61,8 +67,7 @@ test("editing the name saves it at the service and the avatars follow", async ({
 
   await page.keyboard.press("Escape");
   await page.reload();
-  await page.keyboard.press("Control+Comma");
-  await sheet.getByRole("button", { name: "Profile" }).click();
+  await openFromMenu(page, "Profile");
   await expect(sheet.getByRole("textbox", { name: "Full name" })).toHaveValue("Ada King Lovelace");
   await expect(sheet.getByRole("textbox", { name: "Role" })).toHaveValue("Staff engineer");
   await sheet.getByRole("textbox", { name: "Full name" }).fill("Someone Else");

@@ -49,6 +49,7 @@ test("the welcome screen leads to the legal pages and the download page", async 
 test("the download page copies the command, and says so when the clipboard refuses", async ({ page, context }) => {
   await context.grantPermissions(["clipboard-read", "clipboard-write"]);
   await page.goto("/download");
+  await page.screenshot({ path: "/tmp/kestrow-download.png", fullPage: true });
   const notice = page.getByRole("status");
   await page.getByRole("button", { name: "Copy command" }).click();
   await expect(notice).toHaveText("Command copied");

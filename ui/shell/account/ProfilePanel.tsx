@@ -121,7 +121,8 @@ function AccountSheet({ tab }: { tab: ProfileTab }) {
             <span>Log out</span>
           </button>
         </aside>
-        <section className="account-page">
+        {/* The page scrolls on a short window: it takes the focus so the keyboard can scroll it too. */}
+        <section className="account-page" tabIndex={0} aria-label={PAGES.find((p) => p.tab === tab)?.label}>
           {tab === "profile" && (
             <ProfilePage
               profile={profile}
