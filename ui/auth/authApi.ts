@@ -78,8 +78,9 @@ export async function fetchMe(): Promise<Profile> {
   return (await authCall("/auth/me", { method: "GET", withSession: true })) as Profile;
 }
 
-export async function updateProfile(firstName: string, lastName: string): Promise<void> {
-  await authCall("/auth/me", { method: "PATCH", body: { firstName, lastName }, withSession: true });
+/** Changes the signed-in user's name; answers the updated profile. */
+export async function updateProfile(firstName: string, lastName: string): Promise<Profile> {
+  return (await authCall("/auth/me", { method: "PATCH", body: { firstName, lastName }, withSession: true })) as Profile;
 }
 
 /** Logs out (failures ignored), forgets the session and starts the interface afresh at the welcome screen. */

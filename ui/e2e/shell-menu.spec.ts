@@ -25,8 +25,8 @@ test("the account menu shows who is signed in and opens the panel tabs", async (
   await avatar.click();
   await page.getByRole("menuitem", { name: "API keys" }).click();
   await expect(menu).toBeHidden();
-  const panel = page.getByRole("dialog", { name: "Profile and settings" });
-  await expect(panel.getByRole("tab", { name: "API keys" })).toHaveAttribute("aria-selected", "true");
+  const panel = page.getByRole("dialog", { name: "Account" });
+  await expect(panel.getByRole("button", { name: "API keys" })).toHaveAttribute("aria-current", "page");
   await page.keyboard.press("Escape");
   await expect(panel).toBeHidden();
 });
@@ -36,8 +36,8 @@ test("shortcuts: settings with Ctrl+, and home with Ctrl+Shift+J", async ({ page
   await page.getByRole("link", { name: "Projects" }).click();
   await expect(page.getByRole("heading", { name: "Projects" })).toBeVisible();
   await page.keyboard.press("Control+Comma");
-  const panel = page.getByRole("dialog", { name: "Profile and settings" });
-  await expect(panel.getByRole("tab", { name: "Settings" })).toHaveAttribute("aria-selected", "true");
+  const panel = page.getByRole("dialog", { name: "Account" });
+  await expect(panel.getByRole("button", { name: "Settings" })).toHaveAttribute("aria-current", "page");
   await page.keyboard.press("Escape");
   await page.keyboard.press("Control+Shift+J");
   await expect(page).toHaveURL("/");
@@ -60,7 +60,7 @@ test("routes: tabs, redirects and the panel routes", async ({ page }) => {
   await expect(nav.locator("[aria-current]")).toHaveCount(0);
   await page.goto("/settings");
   await expect(page).toHaveURL("/");
-  await expect(page.getByRole("dialog", { name: "Profile and settings" }).getByRole("tab", { name: "Settings" })).toHaveAttribute("aria-selected", "true");
+  await expect(page.getByRole("dialog", { name: "Account" }).getByRole("button", { name: "Settings" })).toHaveAttribute("aria-current", "page");
   await page.goto("/nowhere");
   await expect(page).toHaveURL("/");
 });

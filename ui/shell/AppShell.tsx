@@ -12,7 +12,11 @@ import { PlaceholderScreen } from "./PlaceholderScreen";
 
 const AuthCallbackScreen = lazy(() => import("../auth/AuthCallbackScreen"));
 
-const PAGE_NAMES = { terms: "Terms", privacy: "Privacy Policy", download: "Download" } as const;
+const PUBLIC_PAGES = {
+  terms: lazy(() => import("./public/LegalPage").then((m) => ({ default: m.TermsPage }))),
+  privacy: lazy(() => import("./public/LegalPage").then((m) => ({ default: m.PrivacyPage }))),
+  download: lazy(() => import("./public/DownloadScreen").then((m) => ({ default: m.DownloadScreen }))),
+};
 
 /** The root under the router: public pages, the welcome screen, or the signed-in application. */
 export function AppShell() {
@@ -31,7 +35,10 @@ export function AppShell() {
       content = <WelcomeScreen />;
       break;
     case "public":
-      content = <PlaceholderScreen name={PAGE_NAMES[top.page]} />;
+      {
+        const Page = PUBLIC_PAGES[top.page];
+        content = <Page />;
+      }
       break;
     case "callback":
       content = <AuthCallbackScreen />;

@@ -19,6 +19,7 @@ describe("validatePrefs", () => {
     ["unknown language reads ru-RU", { dictationLang: "de-DE" }, {}],
     ["a flag that is not a boolean takes its default", { reduceMotion: "yes", emailDigests: 0 }, {}],
     ["a blank default model takes the default", { defaultModel: "  " }, {}],
+    ["an empty default model takes the default", { defaultModel: "" }, {}],
     ["a model name is kept", { defaultModel: "Haiku" }, { defaultModel: "Haiku" }],
     ["a role that is not text takes the default", { role: 3 }, {}],
   ])("%s", (_name, stored, expected) => {
