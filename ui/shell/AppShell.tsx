@@ -8,9 +8,12 @@ import { resolveTopRoute } from "./routeDecision";
 import { useShortcuts } from "./shortcuts";
 import { profilePanelStore } from "./stores";
 import { WideShell } from "./WideShell";
+import { useNarrowLayout } from "./layout";
 import { PlaceholderScreen } from "./PlaceholderScreen";
 
 const AuthCallbackScreen = lazy(() => import("../auth/AuthCallbackScreen"));
+// The narrow frame loads only when a window is narrow.
+const NarrowShell = lazy(() => import("./narrow/NarrowShell").then((m) => ({ default: m.NarrowShell })));
 
 const PAGE_NAMES = { terms: "Terms", privacy: "Privacy Policy", download: "Download" } as const;
 
@@ -19,6 +22,7 @@ export function AppShell() {
   const location = useLocation();
   const navigate = useNavigate();
   const signedIn = Boolean(useSession().accessToken);
+  const narrow = useNarrowLayout();
   const goHome = useCallback(() => navigate("/"), [navigate]);
   const openSettings = useCallback(() => profilePanelStore.openProfile("settings"), []);
   useShortcuts({ home: goHome, settings: openSettings });
@@ -43,7 +47,7 @@ export function AppShell() {
       content = <Navigate to="/welcome" replace />;
       break;
     case "app":
-      content = <WideShell />;
+      content = narrow ? <NarrowShell /> : <WideShell />;
       break;
   }
   return (
