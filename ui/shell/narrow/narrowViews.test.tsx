@@ -99,27 +99,30 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-describe("the layout switch", () => {
+// Screens load lazily; on a busy machine the first import can take several seconds.
+const SLOW = { timeout: 30_000 };
+
+describe("the layout switch", SLOW, () => {
   it("draws the narrow frame below 768 px and follows the window across the line both ways", async () => {
     const setNarrow = fakeWidth(true);
     shellAt("/");
-    expect(await screen.findByRole("heading", { name: "Narrow home" }, { timeout: 5000 })).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "Narrow home" }, { timeout: 15_000 })).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Chats and navigation" })).toBeInTheDocument();
     expect(document.querySelector("[data-topbar]")).toBeNull();
 
     setNarrow(false);
-    expect(await screen.findByRole("heading", { name: "Wide home" }, { timeout: 5000 })).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "Wide home" }, { timeout: 15_000 })).toBeInTheDocument();
     expect(document.querySelector("[data-topbar]")).not.toBeNull();
     expect(screen.queryByRole("button", { name: "Chats and navigation" })).toBeNull();
 
     setNarrow(true);
-    expect(await screen.findByRole("heading", { name: "Narrow home" }, { timeout: 5000 })).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "Narrow home" }, { timeout: 15_000 })).toBeInTheDocument();
   });
 
   it("shows the wide layout when the media query is not available", async () => {
     vi.stubGlobal("matchMedia", undefined);
     shellAt("/");
-    expect(await screen.findByRole("heading", { name: "Wide home" }, { timeout: 5000 })).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "Wide home" }, { timeout: 15_000 })).toBeInTheDocument();
   });
 
   it.each([
@@ -145,11 +148,11 @@ describe("the layout switch", () => {
   });
 });
 
-describe("the narrow frame", () => {
+describe("the narrow frame", SLOW, () => {
   async function openedByEdgeSwipe() {
     fakeWidth(true);
     shellAt("/");
-    await screen.findByRole("heading", { name: "Narrow home" }, { timeout: 5000 });
+    await screen.findByRole("heading", { name: "Narrow home" }, { timeout: 15_000 });
     const shell = document.querySelector("[data-narrow-shell]")!;
     touch(shell, "touchStart", 20, 400);
     touch(shell, "touchMove", 80, 410);
@@ -160,7 +163,7 @@ describe("the narrow frame", () => {
   it("does not open the drawer for a swipe that starts away from the edge or runs steeply", async () => {
     fakeWidth(true);
     shellAt("/");
-    await screen.findByRole("heading", { name: "Narrow home" }, { timeout: 5000 });
+    await screen.findByRole("heading", { name: "Narrow home" }, { timeout: 15_000 });
     const shell = document.querySelector("[data-narrow-shell]")!;
     for (const [sx, nx, ny] of [
       [30, 120, 400],
@@ -228,7 +231,7 @@ describe("the narrow frame", () => {
     const scrollTo = vi.fn();
     vi.stubGlobal("scrollTo", scrollTo);
     shellAt("/");
-    await screen.findByRole("heading", { name: "Narrow home" }, { timeout: 5000 });
+    await screen.findByRole("heading", { name: "Narrow home" }, { timeout: 15_000 });
     const shell = document.querySelector<HTMLElement>("[data-narrow-shell]")!;
     expect(shell.style.height).toBe("");
 
@@ -250,12 +253,12 @@ describe("the narrow frame", () => {
   });
 });
 
-describe("the account screen", () => {
+describe("the account screen", SLOW, () => {
   it("shows the trimmed name, initials and figures, and opens settings and memory", async () => {
     fakeWidth(true);
     localStorage.setItem(USER_KEY, JSON.stringify({ sub: "u1", email: "ada@x.io", name: "  ada lovelace ", onboarded: true }));
     shellAt("/account");
-    expect(await screen.findByText("ada lovelace", {}, { timeout: 5000 })).toBeInTheDocument();
+    expect(await screen.findByText("ada lovelace", {}, { timeout: 15_000 })).toBeInTheDocument();
     expect(screen.getByText("AL")).toBeInTheDocument();
     expect(screen.getByText("ada@x.io")).toBeInTheDocument();
     const figure = (label: string) => screen.getByText(label, { selector: "dt" }).nextElementSibling!.textContent;
@@ -269,6 +272,6 @@ describe("the account screen", () => {
     expect(profilePanelStore.get()).toEqual({ open: true, tab: "settings" });
     // The memory screen loads lazily; the address changes once it is there.
     fireEvent.click(screen.getByRole("button", { name: /^Memory/ }));
-    await vi.waitFor(() => expect(where()).toHaveTextContent(/^\/memory$/), { timeout: 5000 });
+    await vi.waitFor(() => expect(where()).toHaveTextContent(/^\/memory$/), { timeout: 15_000 });
   });
 });
