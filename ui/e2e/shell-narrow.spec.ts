@@ -45,9 +45,13 @@ async function swipe(page: Page, from: { x: number; y: number }, to: { x: number
   await cdp.detach();
 }
 
+/** Sends a message and waits for the reply; on a narrow window Enter makes a new line, so the Send button sends. */
 async function talk(page: Page, text: string) {
   const before = await replies(page).count();
-  await say(page, text);
+  if (await appBar(page).count()) {
+    await composer(page).fill(text);
+    await page.getByRole("button", { name: "Send", exact: true }).click();
+  } else await say(page, text);
   await expect(replies(page)).toHaveCount(before + 1, { timeout: 15_000 });
   await repliesSettled(page);
 }
@@ -117,14 +121,14 @@ test.describe("on a phone", () => {
     expect(await seriousViolations(page)).toEqual([]);
     await navigation(page).getByRole("button", { name: "1 chats" }).click();
     await expect(page).toHaveURL(/\/memory$/);
-    await expect(page.getByRole("heading", { level: 1, name: "Memory" })).toBeVisible();
+    await expect(page.getByRole("banner").getByRole("heading", { name: "Memory" })).toBeVisible();
     await expect(page.getByText(/^The picture · /)).toBeVisible();
     await page.getByRole("button", { name: "Back" }).click();
     await expect(page).toHaveURL(/\/$/);
 
     await page.getByRole("button", { name: "Account" }).click();
     await expect(page).toHaveURL(/\/account$/);
-    await expect(page.getByRole("heading", { level: 1, name: "Account" })).toBeVisible();
+    await expect(page.getByRole("banner").getByRole("heading", { name: "Account" })).toBeVisible();
     await expect(page.getByText("grace hopper", { exact: true })).toBeVisible();
     await expect(page.locator(".account__avatar")).toHaveText("GH");
     await expect(page.getByText(email)).toBeVisible();
