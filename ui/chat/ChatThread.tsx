@@ -9,6 +9,13 @@ import type { Chat } from "./types";
 
 const NEAR_BOTTOM_PX = 120;
 
+/**
+ * Where the reader left each chat that was scrolled up from the bottom. The thread is drawn anew
+ * when the window crosses between the wide and the narrow layout (or the chat is reopened), and
+ * it comes back at that place instead of jumping to the end.
+ */
+const readingPositions = new Map<string, number>();
+
 /** The open chat: title with gauge and compaction, the messages, and the waiting indicator. */
 export function ChatThread({ chat }: { chat: Chat }) {
   const sending = useChat((s) => s.sending);
@@ -37,17 +44,36 @@ export function ChatThread({ chat }: { chat: Chat }) {
   const toBottomIfNear = useCallback(() => {
     if (pinned.current) toBottom();
   }, [toBottom]);
+  // A kept position waits for content that is still growing (rich text loads after the first paint).
+  const restoring = useRef<number | null>(null);
+  const settleRestore = useCallback(() => {
+    const el = scroller.current;
+    const target = restoring.current;
+    if (!el || target === null) return false;
+    el.scrollTop = target;
+    if (Math.abs(el.scrollTop - target) < 1) restoring.current = null;
+    return true;
+  }, []);
   const content = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const el = content.current;
     if (!el || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(toBottomIfNear);
+    const observer = new ResizeObserver(() => {
+      if (!settleRestore()) toBottomIfNear();
+    });
     observer.observe(el);
     return () => observer.disconnect();
-  }, [toBottomIfNear]);
+  }, [toBottomIfNear, settleRestore]);
+  // The reader's own scrolling ends any wait for a kept position.
+  const stopRestoring = () => {
+    restoring.current = null;
+  };
   const onScroll = () => {
     const el = scroller.current;
-    if (el) pinned.current = el.scrollHeight - el.scrollTop - el.clientHeight <= NEAR_BOTTOM_PX;
+    if (!el || restoring.current !== null) return;
+    pinned.current = el.scrollHeight - el.scrollTop - el.clientHeight <= NEAR_BOTTOM_PX;
+    if (pinned.current) readingPositions.delete(chat.id);
+    else readingPositions.set(chat.id, el.scrollTop);
   };
 
   const last = chat.messages[chat.messages.length - 1];
@@ -55,7 +81,22 @@ export function ChatThread({ chat }: { chat: Chat }) {
   const compacting = operatorCompaction || compactingId === chat.id;
   const real = realMessageCount(chat.messages);
 
-  useEffect(toBottom, [chat.messages.length, thinking, compacting, toBottom]);
+  // A chat opens where the reader left it, else at the end; new messages go to the end.
+  const placedFor = useRef<string | null>(null);
+  useEffect(() => {
+    if (placedFor.current !== chat.id) {
+      placedFor.current = chat.id;
+      const kept = readingPositions.get(chat.id);
+      if (kept !== undefined) {
+        pinned.current = false;
+        restoring.current = kept;
+        settleRestore();
+        return;
+      }
+    }
+    restoring.current = null;
+    toBottom();
+  }, [chat.id, chat.messages.length, thinking, compacting, toBottom, settleRestore]);
 
   const finishCompaction = () => {
     if (operatorCompaction) {
@@ -80,7 +121,15 @@ export function ChatThread({ chat }: { chat: Chat }) {
           <Icon name="compact" />
         </button>
       </header>
-      <div className="thread__scroll" ref={scroller} onScroll={onScroll}>
+      <div
+        className="thread__scroll"
+        ref={scroller}
+        onScroll={onScroll}
+        onWheel={stopRestoring}
+        onTouchStart={stopRestoring}
+        onPointerDown={stopRestoring}
+        onKeyDown={stopRestoring}
+      >
         <div className="thread__messages" role="log" aria-live="off" ref={content}>
           {chat.messages.map((message, i) =>
             i === fresh.typing && message.who === "halcyr" ? (

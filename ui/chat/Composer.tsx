@@ -13,9 +13,7 @@ import type { SendOptions } from "./chatStore";
 import { Waveform } from "./Waveform";
 import { PENDING_ID, type PendingAttachment, type Unsent } from "./types";
 import { useLatest } from "./useLatest";
-
-const NARROW = "(max-width: 767.98px)";
-const isNarrow = () => typeof window.matchMedia === "function" && window.matchMedia(NARROW).matches;
+import { isNarrowLayout } from "../shell/layout";
 
 /** Drafts by chat id ("" for the greeting); they live as long as the page. */
 const drafts = new Map<string, string>();
@@ -99,7 +97,7 @@ export function Composer({ onSend }: ComposerProps) {
   }, [unsent, taken]);
 
   useEffect(() => {
-    if (!isNarrow()) area.current?.focus();
+    if (!isNarrowLayout()) area.current?.focus();
   }, []);
 
   // Grow with the content up to 110 px (40 % of the visible height on a narrow window).
@@ -107,7 +105,7 @@ export function Composer({ onSend }: ComposerProps) {
     const el = area.current;
     if (!el) return;
     el.style.height = "auto";
-    const max = isNarrow() ? window.innerHeight * 0.4 : 110;
+    const max = isNarrowLayout() ? window.innerHeight * 0.4 : 110;
     el.style.height = `${Math.min(el.scrollHeight, max)}px`;
   }, [draft]);
 
@@ -174,7 +172,7 @@ export function Composer({ onSend }: ComposerProps) {
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
     if (e.key !== "Enter" || e.shiftKey || e.nativeEvent.isComposing) return;
     const grown = (area.current?.offsetHeight ?? 0) > 24;
-    if (isNarrow() && grown && !e.metaKey && !e.ctrlKey) return;
+    if (isNarrowLayout() && grown && !e.metaKey && !e.ctrlKey) return;
     e.preventDefault();
     send();
   };

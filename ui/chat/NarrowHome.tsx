@@ -1,17 +1,32 @@
 // The narrow layout's conversation pieces; the narrow shell places them (home route, "/memory"
 // route and the chat section of its navigation drawer).
 import "./chat.css";
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { useNavigate } from "react-router";
 import { readUserRecord } from "../auth/userRecord";
 import { Icon } from "../shell/Icon";
 import { currentChat } from "./chatStore";
 import { ChatThread } from "./ChatThread";
 import { Composer } from "./Composer";
-import { greetingFor, searchChats, shortAge } from "./homeRules";
+import { useRunList } from "../runs/queries";
+import { greetingFor, searchChats, shortAge, tasksRunningLabel } from "./homeRules";
 import { chatStore, useChat } from "./liveChatStore";
 import { MemoryView } from "./MemoryView";
 import { MEMORY_ID } from "./types";
+
+/** The narrow home polls the run list more gently than the run screens. */
+const HOME_RUNS_POLL_MS = 10_000;
+
+function RunningTasks() {
+  const navigate = useNavigate();
+  const running = useRunList({}, { pollMs: HOME_RUNS_POLL_MS }).runs.filter((r) => r.status === "running").length;
+  if (running === 0) return null;
+  return (
+    <button type="button" className="greeting__running" onClick={() => navigate("/flow")}>
+      {tasksRunningLabel(running)}
+    </button>
+  );
+}
 
 function NarrowGreeting() {
   const name = readUserRecord()?.name.trim();
@@ -22,6 +37,7 @@ function NarrowGreeting() {
         {name ? `, ${name}` : ""}
       </h1>
       <p className="greeting__tagline">How can I help, sir? Drop a thought — I’ll turn it into work.</p>
+      <RunningTasks />
     </section>
   );
 }
@@ -42,25 +58,27 @@ export function NarrowHomeScreen() {
   );
 }
 
-/** The narrow "/memory" route: an app bar with a back button over the memory view. */
+/** The narrow "/memory" route's screen (the shell draws its back header). */
 export function NarrowMemoryScreen() {
-  const navigate = useNavigate();
   useEffect(() => void chatStore.hydrate(), []);
   return (
     <div className="narrow-memory">
-      <header className="app-bar">
-        <button type="button" className="icon-button" aria-label="Back" onClick={() => navigate(-1)}>
-          <Icon name="chev" className="app-bar__back" />
-        </button>
-        <h1>Memory</h1>
-      </header>
       <MemoryView />
     </div>
   );
 }
 
-/** The chats of the narrow navigation drawer; `onClose` closes the drawer. */
-export function ChatDrawerSection({ onClose }: { onClose: () => void }) {
+export interface ChatDrawerSectionProps {
+  /** Closes the drawer. */
+  onClose: () => void;
+  /** Drawn between "New chat" and the chats (the drawer's shortcuts). */
+  shortcuts?: ReactNode;
+  /** Drawn in the footer before the memory chip (the workspace switch). */
+  footer?: ReactNode;
+}
+
+/** The chats of the narrow navigation drawer. */
+export function ChatDrawerSection({ onClose, shortcuts, footer }: ChatDrawerSectionProps) {
   const navigate = useNavigate();
   const chats = useChat((s) => s.chats);
   const [search, setSearch] = useState("");
@@ -78,6 +96,7 @@ export function ChatDrawerSection({ onClose }: { onClose: () => void }) {
         <Icon name="plus" />
         New chat
       </button>
+      {shortcuts}
       <h2 className="drawer-chats__heading">Chats</h2>
       {shown.length === 0 ? (
         <p className="chat-list__empty">{chats.length === 0 ? "no chats yet — ask something" : "no matches"}</p>
@@ -85,6 +104,7 @@ export function ChatDrawerSection({ onClose }: { onClose: () => void }) {
         <ul className="chat-rows">
           {shown.map((chat) => (
             <li key={chat.id} className="chat-row">
+              <span className="chat-row__dot" aria-hidden="true" />
               <button type="button" className="chat-row__main" onClick={() => go(() => chatStore.select(chat.id))}>
                 <span className="chat-row__title">{chat.title}</span>
               </button>
@@ -96,17 +116,20 @@ export function ChatDrawerSection({ onClose }: { onClose: () => void }) {
           ))}
         </ul>
       )}
-      <button
-        type="button"
-        className="memory-chip"
-        onClick={() => {
-          onClose();
-          navigate("/memory");
-        }}
-      >
-        <Icon name="mem" />
-        {chats.length === 0 ? "memory" : `${chats.length} chats`}
-      </button>
+      <footer className="drawer-chats__footer">
+        {footer}
+        <button
+          type="button"
+          className="memory-chip"
+          onClick={() => {
+            onClose();
+            navigate("/memory");
+          }}
+        >
+          <Icon name="mem" />
+          {chats.length === 0 ? "memory" : `${chats.length} chats`}
+        </button>
+      </footer>
     </section>
   );
 }

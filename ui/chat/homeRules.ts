@@ -88,3 +88,8 @@ export function searchChats(chats: Chat[], search: string): Chat[] {
   const q = search.trim().toLowerCase();
   return newestFirst(chats).filter((c) => q === "" || c.title.toLowerCase().includes(q));
 }
+
+/** The narrow greeting's link to the live runs. */
+export function tasksRunningLabel(running: number): string {
+  return `${running} ${running === 1 ? "task" : "tasks"} running · view`;
+}

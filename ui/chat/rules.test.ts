@@ -5,7 +5,7 @@ import { appendTake, clockText, composeMessage, dictationErrorText, levelOf, pas
 import { imageKey, LruMap } from "./fileCaches";
 import { formatBytes, highlightLanguage, isImageName } from "./fileTypes";
 import { gaugeLabel, gaugeValue } from "./gauge";
-import { chatPreview, greetingFor, groupByTopic, memoryRowLine, pictureLine, searchChats, shortAge } from "./homeRules";
+import { chatPreview, greetingFor, groupByTopic, memoryRowLine, pictureLine, searchChats, shortAge, tasksRunningLabel } from "./homeRules";
 import { detectFresh, filesForNames, splitAttachmentNote } from "./messageRules";
 import { applyAnswer, isWorkspaceSwitch, mergeHydrated, mergeUnsent, rollbackBubble, wantsDeepThought, type OutboxItem } from "./outbox";
 import { revealedText, revealRate, shownTokens, tokenEnds } from "./reveal";
@@ -396,6 +396,14 @@ describe("home texts", () => {
     [18, "Good evening"],
   ])("hour %i greets %s", (hour, text) => {
     expect(greetingFor(hour)).toBe(text);
+  });
+
+  it.each([
+    [1, "1 task running · view"],
+    [2, "2 tasks running · view"],
+    [12, "12 tasks running · view"],
+  ])("%i running runs read %s", (n, text) => {
+    expect(tasksRunningLabel(n)).toBe(text);
   });
 
   it.each([

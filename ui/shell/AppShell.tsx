@@ -8,9 +8,12 @@ import { resolveTopRoute } from "./routeDecision";
 import { useShortcuts } from "./shortcuts";
 import { profilePanelStore } from "./stores";
 import { WideShell } from "./WideShell";
+import { useNarrowLayout } from "./layout";
 import { PlaceholderScreen } from "./PlaceholderScreen";
 
 const AuthCallbackScreen = lazy(() => import("../auth/AuthCallbackScreen"));
+// The narrow frame loads only when a window is narrow.
+const NarrowShell = lazy(() => import("./narrow/NarrowShell").then((m) => ({ default: m.NarrowShell })));
 
 const PUBLIC_PAGES = {
   terms: lazy(() => import("./public/LegalPage").then((m) => ({ default: m.TermsPage }))),
@@ -23,6 +26,7 @@ export function AppShell() {
   const location = useLocation();
   const navigate = useNavigate();
   const signedIn = Boolean(useSession().accessToken);
+  const narrow = useNarrowLayout();
   const goHome = useCallback(() => navigate("/"), [navigate]);
   const openSettings = useCallback(() => profilePanelStore.openProfile("settings"), []);
   useShortcuts({ home: goHome, settings: openSettings });
@@ -50,7 +54,7 @@ export function AppShell() {
       content = <Navigate to="/welcome" replace />;
       break;
     case "app":
-      content = <WideShell />;
+      content = narrow ? <NarrowShell /> : <WideShell />;
       break;
   }
   return (

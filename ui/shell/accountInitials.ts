@@ -25,3 +25,18 @@ export function fullName(profile: ProfileNames | null | undefined): string {
 export function inboundTitle(count: number): string {
   return count > 0 ? `Inbound · ${count} parcel${count === 1 ? "" : "s"}` : "Inbound hand-offs";
 }
+
+/** The name the narrow account screen shows: the record's name, trimmed, or "Operator". */
+export function operatorName(name: unknown): string {
+  return text(name) || "Operator";
+}
+
+/**
+ * The letters of the narrow account screen's hero: the first letters of the name's first two
+ * words, or its first two characters (blanks skipped) when it has no words, upper-cased.
+ */
+export function nameInitials(name: string): string {
+  const words = name.match(/[\p{L}\p{N}]+/gu) ?? [];
+  const letters = words.length > 0 ? words.slice(0, 2).map((w) => Array.from(w)[0]) : Array.from(name.replace(/\s+/gu, "")).slice(0, 2);
+  return letters.join("").toUpperCase();
+}

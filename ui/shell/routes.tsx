@@ -17,7 +17,7 @@ export interface ShellRoute {
 }
 
 /** A stand-in naming a screen that is not built yet. */
-function placeholder(name: string): ComponentType {
+export function placeholder(name: string): ComponentType {
   return function Placeholder() {
     return <PlaceholderScreen name={name} />;
   };
@@ -48,8 +48,8 @@ export const wideRoutes: ShellRoute[] = [
   { path: "*", redirect: "/" },
 ];
 
-export type RouteDecision =
-  | { kind: "screen"; route: ShellRoute; screen: ComponentType; params: Record<string, string | undefined> }
+export type RouteDecision<R extends ShellRoute = ShellRoute> =
+  | { kind: "screen"; route: R; screen: ComponentType; params: Record<string, string | undefined> }
   | { kind: "redirect"; to: string }
   | { kind: "panel"; tab: ProfileTab };
 
@@ -57,7 +57,7 @@ export type RouteDecision =
  * What a layout's route table does with a path, for a user who has or has not finished
  * onboarding. The shell renders exactly this decision; each layout passes its own table.
  */
-export function resolveRoute(routes: ShellRoute[], path: string, onboarded: boolean): RouteDecision {
+export function resolveRoute<R extends ShellRoute>(routes: R[], path: string, onboarded: boolean): RouteDecision<R> {
   const match = matchRoutes(
     routes.map((r, i) => ({ path: r.path, id: String(i) })),
     path,
