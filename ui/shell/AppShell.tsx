@@ -9,8 +9,10 @@ import { useShortcuts } from "./shortcuts";
 import { profilePanelStore } from "./stores";
 import { WideShell } from "./WideShell";
 import { PlaceholderScreen } from "./PlaceholderScreen";
+import { usePendingInviteReturn } from "../org/workspaces/pendingInvite";
 
 const AuthCallbackScreen = lazy(() => import("../auth/AuthCallbackScreen"));
+const InviteCard = lazy(() => import("../org/workspaces/InviteCard").then((m) => ({ default: m.InviteCard })));
 
 const PAGE_NAMES = { terms: "Terms", privacy: "Privacy Policy", download: "Download" } as const;
 
@@ -25,6 +27,7 @@ export function AppShell() {
   useReturnRefresh(signedIn);
 
   const top = resolveTopRoute(location.pathname, signedIn);
+  usePendingInviteReturn(top.kind === "app");
   let content;
   switch (top.kind) {
     case "welcome":
@@ -37,7 +40,7 @@ export function AppShell() {
       content = <AuthCallbackScreen />;
       break;
     case "join":
-      content = <PlaceholderScreen name={top.token === null ? "Invite (this link is not valid)" : "Invite"} />;
+      content = <InviteCard token={top.token} />;
       break;
     case "to-welcome":
       content = <Navigate to="/welcome" replace />;
