@@ -213,7 +213,8 @@ test("seeded invites that no longer admit anyone say why", async ({ page }) => {
   await expect(page.getByText("Ask a workspace admin for a fresh invite to Halcyr Demo.")).toBeVisible();
   await page.goto("/join/demo-used-invite");
   await expect(page.getByRole("heading", { name: "Invite already used" })).toBeVisible();
-  await page.goto("/join/..%2F..%2Fv1%2Fworkspaces");
+  // A forged token stays the token: it names no invite and reaches no other endpoint.
+  await page.goto("/join/forged%3Faccept%23x");
   await expect(page.getByRole("heading", { name: "Invite not found" })).toBeVisible();
   await page.getByRole("button", { name: "Go to Halcyr" }).click();
   await expect(page).toHaveURL(/\/welcome$/);
