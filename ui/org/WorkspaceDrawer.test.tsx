@@ -62,7 +62,8 @@ function open() {
 describe("WorkspaceDrawer", () => {
   it("lists the workspaces with initials, marks the active one and keeps the focus inside", async () => {
     open();
-    const mine = await screen.findByRole("button", { name: "Personal workspace · owner" });
+    // The first render pays for loading the drawer's modules; on a busy machine that takes a while.
+    const mine = await screen.findByRole("button", { name: "Personal workspace · owner" }, { timeout: 5000 });
     const demo = screen.getByRole("button", { name: "Halcyr Demo · member" });
     expect(mine).toHaveTextContent("PW");
     expect(mine).toHaveAttribute("title", "Personal workspace · owner");
