@@ -26,7 +26,8 @@ class Workspaces : public ::testing::Test {
   }
   nlohmann::json roles(const SignedIn& who) {
     nlohmann::json out = nlohmann::json::object();
-    for (const auto& m : as(who, "GET", kDemo + "/members").json()["members"]) {
+    const nlohmann::json body = as(who, "GET", kDemo + "/members").json();
+    for (const auto& m : body["members"]) {
       out[m["email"].get<std::string>()] = m["role"];
     }
     return out;
@@ -125,7 +126,8 @@ TEST_F(Workspaces, RemovingMembersAndTheLastOwnerStays) {
 
 TEST_F(Workspaces, ListingWorksWithNoWorkspaceLeft) {
   const auto solo = sign_in(port, "solo@example.com");
-  for (const auto& ws : as(solo, "GET", "/v1/workspaces").json()["workspaces"]) {
+  const nlohmann::json listed = as(solo, "GET", "/v1/workspaces").json();
+  for (const auto& ws : listed["workspaces"]) {
     const std::string id = ws["workspace_id"];
     const std::string path = "/v1/workspaces/" + id;
     const auto a = ws["role"] == "owner" ? as(solo, "DELETE", path)
