@@ -1,9 +1,9 @@
 #include "seed.h"
 
+#include "../workspaces/invites.h"
 #include "handoffs.h"
 #include "settings.h"
 #include "workspaces.h"
-#include "../workspaces/invites.h"
 
 namespace halcyr {
 
@@ -35,9 +35,8 @@ void seed_demo(Database& db, TimeMs now) {
   // Two invites that no longer admit anyone, under tokens the demo documents.
   Invites invites(db);
   const std::string inviter = accounts.by_email(kDemoMembers[0].email)->sub;
-  invites.create(kDemoWorkspaceId, kDemoExpiredInviteToken,
-                                        "late.guest@example.com", "member", inviter,
-                                        now - 2 * kInviteLifetimeMs);
+  invites.create(kDemoWorkspaceId, kDemoExpiredInviteToken, "late.guest@example.com", "member",
+                 inviter, now - 2 * kInviteLifetimeMs);
   const Invite used = invites.create(kDemoWorkspaceId, kDemoUsedInviteToken, "", "viewer", inviter,
                                      now - kInviteLifetimeMs / 7);
   invites.mark_used(used.id, accounts.by_email(kDemoMembers[3].email)->sub, now - 1000);

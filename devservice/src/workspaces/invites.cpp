@@ -30,8 +30,14 @@ std::string invite_token_hash(const std::string& token) { return sha256_hex(toke
 Invite Invites::create(const std::string& workspace_id, const std::string& token,
                        const std::string& email, const std::string& role,
                        const std::string& invited_by, TimeMs now, TimeMs lifetime_ms) {
-  Invite i{"inv_" + to_hex(random_bytes(8)), workspace_id, email, role, invited_by, now,
-           now + lifetime_ms, {}};
+  Invite i{"inv_" + to_hex(random_bytes(8)),
+           workspace_id,
+           email,
+           role,
+           invited_by,
+           now,
+           now + lifetime_ms,
+           {}};
   db_.run(
       "INSERT INTO workspace_invites (invite_id, workspace_id, token_hash, email, role,"
       " invited_by, created_at, expires_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
@@ -63,7 +69,8 @@ bool Invites::revoke(const std::string& workspace_id, const std::string& invite_
 
 bool Invites::mark_used(const std::string& invite_id, const std::string& sub, TimeMs now) {
   db_.run(
-      "UPDATE workspace_invites SET used_at = ?, used_by = ? WHERE invite_id = ? AND used_at IS NULL",
+      "UPDATE workspace_invites SET used_at = ?, used_by = ? WHERE invite_id = ? AND used_at IS "
+      "NULL",
       {now, sub, invite_id});
   return db_.changes() > 0;
 }

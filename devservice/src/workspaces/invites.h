@@ -36,9 +36,9 @@ class Invites {
   explicit Invites(Database& db) : db_(db) {}
 
   // Stores an invite under the token's hash; returns it with its new id.
-  Invite create(const std::string& workspace_id, const std::string& token,
-                const std::string& email, const std::string& role, const std::string& invited_by,
-                TimeMs now, TimeMs lifetime_ms = kInviteLifetimeMs);
+  Invite create(const std::string& workspace_id, const std::string& token, const std::string& email,
+                const std::string& role, const std::string& invited_by, TimeMs now,
+                TimeMs lifetime_ms = kInviteLifetimeMs);
   std::optional<Invite> by_token(const std::string& token);
   // Unused and unexpired invites of the workspace, newest first.
   std::vector<Invite> pending(const std::string& workspace_id, TimeMs now);

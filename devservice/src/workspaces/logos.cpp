@@ -17,7 +17,8 @@ std::optional<Logo> Logos::get(const std::string& workspace_id) {
 
 void Logos::put(const std::string& workspace_id, const Logo& logo, TimeMs now) {
   db_.run(
-      "INSERT INTO workspace_logos (workspace_id, mime, data_base64, updated_at) VALUES (?, ?, ?, ?)"
+      "INSERT INTO workspace_logos (workspace_id, mime, data_base64, updated_at) VALUES (?, ?, ?, "
+      "?)"
       " ON CONFLICT (workspace_id) DO UPDATE SET mime = excluded.mime,"
       " data_base64 = excluded.data_base64, updated_at = excluded.updated_at",
       {workspace_id, logo.mime, base64_encode(logo.bytes), now});

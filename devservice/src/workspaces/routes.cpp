@@ -1,11 +1,11 @@
 // Workspaces, their members, photos and invites. The caller's role always
 // comes from their membership, found from the token's subject; a workspace the
 // caller does not belong to answers 404, as if it did not exist.
+#include "../routes/routes.h"
 #include "../app.h"
 #include "../base64.h"
 #include "../json_body.h"
 #include "../problem.h"
-#include "../routes/routes.h"
 #include "../store/accounts.h"
 #include "../store/workspaces.h"
 #include "invites.h"
@@ -134,8 +134,10 @@ Response add_member(App& app, Request& request) {
     }
   } else {
     email = email_field(body, fields);
-    if (email.empty() && !fields.has("email")) fields.fail_body("send sub or email");
-    else if (email.empty()) fields.fail("email", "must not be blank");
+    if (email.empty() && !fields.has("email"))
+      fields.fail_body("send sub or email");
+    else if (email.empty())
+      fields.fail("email", "must not be blank");
   }
   const auto role = role_field(fields, false);
   fields.finish();
@@ -159,7 +161,8 @@ Response remove_member(App& app, Request& request) {
   const std::string& sub = request.params.at("sub");
   Workspaces workspaces(app.db());
   const bool self = sub == request.sub;
-  if (!self && !is_admin(caller.role)) throw forbidden("Only a workspace admin can remove members.");
+  if (!self && !is_admin(caller.role))
+    throw forbidden("Only a workspace admin can remove members.");
   app.db().transaction([&] {
     const auto target = workspaces.role_of(caller.workspace_id, sub);
     if (!target) throw not_found(sub + " is not a member of this workspace.");
@@ -267,7 +270,8 @@ void add_workspace_routes(Router& router, App& app) {
   router.add("GET", "/v1/workspaces", Access::account, [&app](Request& request) {
     const auto memberships = Workspaces(app.db()).memberships_of(request.sub);
     std::optional<std::string> asked;
-    if (request.has_header("X-Halcyr-Workspace")) asked = trim(request.header("X-Halcyr-Workspace"));
+    if (request.has_header("X-Halcyr-Workspace"))
+      asked = trim(request.header("X-Halcyr-Workspace"));
     const WorkspaceChoice choice = resolve_workspace(
         asked ? std::optional<std::string_view>(*asked) : std::nullopt, memberships);
     if (choice.kind == WorkspaceChoice::Kind::not_member) {
@@ -297,7 +301,8 @@ void add_workspace_routes(Router& router, App& app) {
     const std::string name = workspace_name(read_json_object(request));
     Workspaces(app.db()).rename(caller.workspace_id, name);
     return Response::json(
-        200, {{"workspace_id", caller.workspace_id}, {"name", name}, {"role", role_name(caller.role)}});
+        200,
+        {{"workspace_id", caller.workspace_id}, {"name", name}, {"role", role_name(caller.role)}});
   });
 
   router.add("DELETE", "/v1/workspaces/{id}", Access::account, [&app](Request& request) {

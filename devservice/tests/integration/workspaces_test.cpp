@@ -44,16 +44,20 @@ TEST_F(Workspaces, CreateRenameAndDeleteBelongToTheCreator) {
   EXPECT_EQ(list.back()["workspace_id"], made.json()["workspace_id"]);
 
   // Someone outside it cannot tell it exists; the body never names the caller.
-  for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{
-           {"GET", path + "/members"}, {"PATCH", path}, {"DELETE", path}, {"GET", path + "/logo"}}) {
+  for (const auto& [method, target] :
+       std::vector<std::pair<std::string, std::string>>{{"GET", path + "/members"},
+                                                        {"PATCH", path},
+                                                        {"DELETE", path},
+                                                        {"GET", path + "/logo"}}) {
     EXPECT_TRUE(is_problem(as(owner, method, target, {{"name", "mine"}}), 404)) << method << target;
   }
 
   const auto renamed = as(member, "PATCH", path, {{"name", "Client Y"}});
   ASSERT_EQ(renamed.status, 200u);
   EXPECT_EQ(renamed.json()["name"], "Client Y");
-  for (const nlohmann::json& bad : {nlohmann::json{{"name", "   "}}, nlohmann::json{{"name", 5}},
-                                    nlohmann::json{{"name", "a\x1b[2Jb"}}, nlohmann::json::object()}) {
+  for (const nlohmann::json& bad :
+       {nlohmann::json{{"name", "   "}}, nlohmann::json{{"name", 5}},
+        nlohmann::json{{"name", "a\x1b[2Jb"}}, nlohmann::json::object()}) {
     EXPECT_TRUE(is_problem(as(member, "PATCH", path, bad), 422)) << bad.dump();
   }
   EXPECT_EQ(as(member, "DELETE", path).status, 204u);
@@ -66,8 +70,9 @@ TEST_F(Workspaces, OnlyAdminsRenameDeleteInviteAndSeeInvites) {
     EXPECT_TRUE(is_problem(as(*who, "DELETE", kDemo), 403));
     EXPECT_TRUE(is_problem(as(*who, "GET", kDemo + "/invites"), 403));
     EXPECT_TRUE(is_problem(as(*who, "POST", kDemo + "/invites", {{"role", "member"}}), 403));
-    EXPECT_TRUE(is_problem(as(*who, "POST", kDemo + "/members",
-                              {{"email", "new@example.com"}, {"role", "member"}}), 403));
+    EXPECT_TRUE(is_problem(
+        as(*who, "POST", kDemo + "/members", {{"email", "new@example.com"}, {"role", "member"}}),
+        403));
     EXPECT_EQ(as(*who, "GET", kDemo + "/members").status, 200u);  // everyone sees the members
   }
   EXPECT_EQ(as(admin, "PATCH", kDemo, {{"name", "Halcyr Demo"}}).status, 200u);
@@ -76,7 +81,8 @@ TEST_F(Workspaces, OnlyAdminsRenameDeleteInviteAndSeeInvites) {
 TEST_F(Workspaces, AddByEmailUsesTheDirectoryAndRoleRulesHold) {
   const auto stranger = sign_in(port, "dana@example.com");
   // A registered address joins at once, whatever its letter case.
-  auto a = as(admin, "POST", kDemo + "/members", {{"email", " Dana@Example.com "}, {"role", "viewer"}});
+  auto a =
+      as(admin, "POST", kDemo + "/members", {{"email", " Dana@Example.com "}, {"role", "viewer"}});
   ASSERT_EQ(a.status, 200u) << a.body;
   EXPECT_EQ(a.json()["added"], true);
   EXPECT_EQ(a.json()["sub"], stranger.sub);
@@ -131,7 +137,7 @@ TEST_F(Workspaces, ListingWorksWithNoWorkspaceLeft) {
     const std::string id = ws["workspace_id"];
     const std::string path = "/v1/workspaces/" + id;
     const auto a = ws["role"] == "owner" ? as(solo, "DELETE", path)
-                                          : as(solo, "DELETE", path + "/members/" + solo.sub);
+                                         : as(solo, "DELETE", path + "/members/" + solo.sub);
     EXPECT_EQ(a.status, 204u) << a.body;
   }
   const auto list = as(solo, "GET", "/v1/workspaces");
@@ -203,7 +209,8 @@ TEST_F(Workspaces, AnEmailInviteIsForThatAddressAndRevokable) {
   EXPECT_EQ(as(admin, "DELETE", kDemo + "/invites/" + id).status, 204u);
   EXPECT_TRUE(is_problem(as(admin, "DELETE", kDemo + "/invites/" + id), 404));
   const std::string revoked = again["accept_url"];
-  EXPECT_TRUE(is_problem(send(port, "GET", "/v1/invites/" + revoked.substr(revoked.rfind('/') + 1)), 404));
+  EXPECT_TRUE(
+      is_problem(send(port, "GET", "/v1/invites/" + revoked.substr(revoked.rfind('/') + 1)), 404));
 }
 
 TEST_F(Workspaces, SeededInvitesAndCraftedTokens) {
@@ -231,7 +238,8 @@ std::string tiny_jpeg() {
 
 TEST_F(Workspaces, PhotoIsStoredReadAndRemoved) {
   EXPECT_TRUE(is_problem(as(member, "GET", kDemo + "/logo"), 404));
-  const nlohmann::json photo = {{"mime", "image/jpeg"}, {"data_base64", base64_encode(tiny_jpeg())}};
+  const nlohmann::json photo = {{"mime", "image/jpeg"},
+                                {"data_base64", base64_encode(tiny_jpeg())}};
   EXPECT_TRUE(is_problem(as(member, "POST", kDemo + "/logo", photo), 403));
   const auto set = as(admin, "POST", kDemo + "/logo", photo);
   ASSERT_EQ(set.status, 200u) << set.body;

@@ -92,8 +92,10 @@ TEST_F(InviteLifecycle, OnlyTheTokenHashIsStoredAndTheTokenFindsTheInvite) {
   EXPECT_GE(token.size(), 43u);
   EXPECT_NE(token, new_invite_token());
   const Invite made = invites.create("ws_a", token, "x@example.com", "member", "sub-1", kNow);
-  EXPECT_FALSE(db.text_value("SELECT invite_id FROM workspace_invites WHERE token_hash = ?", {token}));
-  EXPECT_EQ(*db.text_value("SELECT token_hash FROM workspace_invites", {}), invite_token_hash(token));
+  EXPECT_FALSE(
+      db.text_value("SELECT invite_id FROM workspace_invites WHERE token_hash = ?", {token}));
+  EXPECT_EQ(*db.text_value("SELECT token_hash FROM workspace_invites", {}),
+            invite_token_hash(token));
   const auto found = invites.by_token(token);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->id, made.id);
@@ -132,8 +134,14 @@ TEST_F(InviteLifecycle, RevokeIsPerWorkspaceAndDeletionTakesInvitesAlong) {
 // A minimal JPEG: SOI, an APP0 segment, then a baseline frame header.
 std::string jpeg(unsigned w, unsigned h) {
   std::string b = {'\xFF', '\xD8', '\xFF', '\xE0', 0, 4, 'J', 'F', '\xFF', '\xC0', 0, 11, 8};
-  b += {static_cast<char>(h >> 8), static_cast<char>(h & 0xFF), static_cast<char>(w >> 8),
-        static_cast<char>(w & 0xFF), 1, 1, 0x11, 0};
+  b += {static_cast<char>(h >> 8),
+        static_cast<char>(h & 0xFF),
+        static_cast<char>(w >> 8),
+        static_cast<char>(w & 0xFF),
+        1,
+        1,
+        0x11,
+        0};
   return b;
 }
 
