@@ -1,14 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { MemoryRouter, Route, Routes } from "react-router";
 import { clearSession, getSession, setAccessToken, setActiveWorkspace } from "../core/session";
 import { WorkspaceDrawer } from "./WorkspaceDrawer";
 
 let answer: () => Response;
+let created: () => Response;
 const asked: Request[] = [];
 
 beforeEach(() => {
   asked.length = 0;
+  created = () => Response.json({ workspace_id: "ws_new", name: "Client X", role: "owner" }, { status: 201 });
   setAccessToken("token");
   setActiveWorkspace("ws_me");
   answer = () =>
@@ -19,7 +22,10 @@ beforeEach(() => {
       ],
     });
   vi.stubGlobal("fetch", vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
-    asked.push(new Request(input, init));
+    const request = new Request(input, init);
+    asked.push(request);
+    if (new URL(request.url).pathname.endsWith("/logo")) return new Response(null, { status: 404 });
+    if (request.method === "POST") return created();
     return answer();
   }));
 });
@@ -34,8 +40,20 @@ function open() {
   const cache = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   const view = render(
     <QueryClientProvider client={cache}>
-      <button>Workspaces</button>
-      <WorkspaceDrawer onClose={onClose} />
+      <MemoryRouter initialEntries={["/"]}>
+        <Routes>
+          <Route
+            path="/"
+            element={
+              <>
+                <button>Workspaces</button>
+                <WorkspaceDrawer onClose={onClose} />
+              </>
+            }
+          />
+          <Route path="/workspace/settings" element={<p>settings screen</p>} />
+        </Routes>
+      </MemoryRouter>
     </QueryClientProvider>,
   );
   return { onClose, view };
@@ -44,7 +62,8 @@ function open() {
 describe("WorkspaceDrawer", () => {
   it("lists the workspaces with initials, marks the active one and keeps the focus inside", async () => {
     open();
-    const mine = await screen.findByRole("button", { name: "Personal workspace · owner" });
+    // The first render pays for loading the drawer's modules; on a busy machine that takes a while.
+    const mine = await screen.findByRole("button", { name: "Personal workspace · owner" }, { timeout: 5000 });
     const demo = screen.getByRole("button", { name: "Halcyr Demo · member" });
     expect(mine).toHaveTextContent("PW");
     expect(mine).toHaveAttribute("title", "Personal workspace · owner");
@@ -102,5 +121,47 @@ describe("WorkspaceDrawer", () => {
     answer = () => Response.json({});
     open();
     expect(await screen.findByText("No workspaces")).toBeInTheDocument();
+  });
+
+  it("opens the active workspace's settings from the gear, shown only when it is listed", async () => {
+    const { onClose } = open();
+    fireEvent.click(await screen.findByRole("button", { name: "Workspace settings" }));
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(screen.getByText("settings screen")).toBeInTheDocument();
+    cleanup();
+    setActiveWorkspace("ws_gone");
+    open();
+    await screen.findByRole("button", { name: "Halcyr Demo · member" });
+    expect(screen.queryByRole("button", { name: "Workspace settings" })).toBeNull();
+    expect(screen.getByRole("button", { name: "New workspace" })).toBeInTheDocument();
+  });
+
+  it("creates a workspace from the rail and makes it the active one", async () => {
+    const { onClose } = open();
+    fireEvent.click(await screen.findByRole("button", { name: "New workspace" }));
+    const dialog = screen.getByRole("dialog", { name: "Create workspace" });
+    const create = screen.getByRole("button", { name: "Create workspace" });
+    expect(create).toBeDisabled();
+    fireEvent.change(screen.getByPlaceholderText("Client X"), { target: { value: "   " } });
+    expect(create).toBeDisabled();
+    fireEvent.change(screen.getByPlaceholderText("Client X"), { target: { value: "  Client X " } });
+    fireEvent.submit(dialog.querySelector("form")!);
+    await vi.waitFor(() => expect(onClose).toHaveBeenCalledTimes(1));
+    const sent = asked.find((r) => r.method === "POST")!;
+    expect(await sent.json()).toEqual({ name: "Client X" });
+    expect(getSession().activeWorkspaceId).toBe("ws_new");
+    const { toastStore } = await import("../shell/toast");
+    expect(toastStore.get()).toBe("Created Client X — you're in it now");
+  });
+
+  it("keeps the dialog open with the failure in place", async () => {
+    created = () => new Response(null, { status: 500 });
+    const { onClose } = open();
+    fireEvent.click(await screen.findByRole("button", { name: "New workspace" }));
+    fireEvent.change(screen.getByPlaceholderText("Client X"), { target: { value: "Client X" } });
+    fireEvent.click(screen.getByRole("button", { name: "Create workspace" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("workspace create failed (500)");
+    expect(onClose).not.toHaveBeenCalled();
+    expect(getSession().activeWorkspaceId).toBe("ws_me");
   });
 });

@@ -1,14 +1,16 @@
-import { useRef } from "react";
+import { useRef, useState } from "react";
+import { useNavigate } from "react-router";
 import { useSession } from "../core/useSession";
+import { Icon } from "../shell/Icon";
 import { useModal } from "../shell/trapFocus";
-import { avatarColors, initials } from "./avatar";
 import { switchWorkspace } from "./switchWorkspace";
+import { CreateWorkspaceDialog } from "./workspaces/CreateWorkspaceDialog";
+import { WorkspaceAvatar } from "./workspaces/WorkspaceAvatar";
 import { useWorkspaces, workspaceTitle, type Workspace } from "./workspaces";
 import "./workspaceDrawer.css";
 
 function WorkspaceButton({ ws, active, onChoose }: { ws: Workspace; active: boolean; onChoose: (id: string) => void }) {
   const title = workspaceTitle(ws);
-  const colors = avatarColors(ws.workspace_id);
   return (
     <button
       type="button"
@@ -18,20 +20,28 @@ function WorkspaceButton({ ws, active, onChoose }: { ws: Workspace; active: bool
       aria-current={active ? "true" : undefined}
       onClick={() => onChoose(ws.workspace_id)}
     >
-      <span className="ws-avatar" style={{ background: colors.background, color: colors.ink }} aria-hidden="true">
-        {initials(ws.name)}
-      </span>
+      <WorkspaceAvatar id={ws.workspace_id} name={ws.name} />
     </button>
   );
 }
 
-/** The modal rail of the user's workspaces; choosing one makes it active and closes the rail. */
+/**
+ * The modal rail of the user's workspaces; choosing one makes it active and closes the rail.
+ * "New workspace" swaps the rail for the create dialog; the gear opens the active one's settings.
+ */
 export function WorkspaceDrawer({ onClose }: { onClose: () => void }) {
+  const [creating, setCreating] = useState(false);
+  if (creating) return <CreateWorkspaceDialog onClose={onClose} />;
+  return <WorkspaceRail onClose={onClose} onNew={() => setCreating(true)} />;
+}
+
+function WorkspaceRail({ onClose, onNew }: { onClose: () => void; onNew: () => void }) {
   const ref = useRef<HTMLDivElement>(null);
+  const navigate = useNavigate();
   const { activeWorkspaceId } = useSession();
   const workspaces = useWorkspaces();
   useModal(ref, onClose);
-
+  const activeListed = workspaces.data?.some((ws) => ws.workspace_id === activeWorkspaceId) ?? false;
 
   const choose = (id: string) => {
     switchWorkspace(id);
@@ -64,6 +74,25 @@ export function WorkspaceDrawer({ onClose }: { onClose: () => void }) {
             ))}
           </ul>
         )}
+        <div className="ws-drawer__tools">
+          <button type="button" className="ws-drawer__tool" title="New workspace" aria-label="New workspace" onClick={onNew}>
+            <Icon name="plus" />
+          </button>
+          {activeListed && (
+            <button
+              type="button"
+              className="ws-drawer__tool"
+              title="Workspace settings"
+              aria-label="Workspace settings"
+              onClick={() => {
+                onClose();
+                navigate("/workspace/settings");
+              }}
+            >
+              <Icon name="settings" />
+            </button>
+          )}
+        </div>
       </div>
     </div>
   );

@@ -9,11 +9,12 @@ import { useShortcuts } from "./shortcuts";
 import { profilePanelStore } from "./stores";
 import { WideShell } from "./WideShell";
 import { useNarrowLayout } from "./layout";
-import { PlaceholderScreen } from "./PlaceholderScreen";
+import { usePendingInviteReturn } from "../org/workspaces/pendingInvite";
 
 const AuthCallbackScreen = lazy(() => import("../auth/AuthCallbackScreen"));
 // The narrow frame loads only when a window is narrow.
 const NarrowShell = lazy(() => import("./narrow/NarrowShell").then((m) => ({ default: m.NarrowShell })));
+const InviteCard = lazy(() => import("../org/workspaces/InviteCard").then((m) => ({ default: m.InviteCard })));
 
 const PUBLIC_PAGES = {
   terms: lazy(() => import("./public/LegalPage").then((m) => ({ default: m.TermsPage }))),
@@ -33,6 +34,7 @@ export function AppShell() {
   useReturnRefresh(signedIn);
 
   const top = resolveTopRoute(location.pathname, signedIn);
+  usePendingInviteReturn(top.kind === "app");
   let content;
   switch (top.kind) {
     case "welcome":
@@ -48,7 +50,7 @@ export function AppShell() {
       content = <AuthCallbackScreen />;
       break;
     case "join":
-      content = <PlaceholderScreen name={top.token === null ? "Invite (this link is not valid)" : "Invite"} />;
+      content = <InviteCard token={top.token} />;
       break;
     case "to-welcome":
       content = <Navigate to="/welcome" replace />;

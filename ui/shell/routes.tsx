@@ -30,7 +30,7 @@ export const wideRoutes: ShellRoute[] = [
   { path: "/settings", panel: "settings" },
   { path: "/api-keys", panel: "keys" },
   { path: "/projects", screen: placeholder("Projects") },
-  { path: "/workspace/settings", screen: placeholder("Workspace settings") },
+  { path: "/workspace/settings", screen: lazy(() => import("../org/workspaces/WorkspaceSettingsScreen")) },
   { path: "/terminal", screen: placeholder("Terminal") },
   { path: "/machines", screen: placeholder("Machines") },
   { path: "/agents", screen: lazy(() => import("../agents/AgentsScreen")) },

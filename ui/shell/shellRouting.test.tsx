@@ -51,7 +51,7 @@ describe("the wide shell routes as its table says", () => {
     ["/", true, "/", "Home screen"],
     ["/projects", true, "/projects", "Projects"],
     ["/projects", false, "/projects", "Projects"],
-    ["/workspace/settings", true, "/workspace/settings", "Workspace settings"],
+    ["/workspace/settings", true, "/workspace/settings", { text: "Loading workspace…" }],
     ["/models", true, "/models", { text: "Reading the model registry…" }],
     ["/providers", true, "/models", { text: "Reading the model registry…" }],
     ["/tasks/new", true, "/tasks/new", "New task"],

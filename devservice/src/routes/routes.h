@@ -11,7 +11,7 @@ void register_routes(Router& router, App& app);
 
 void add_auth_routes(Router& router, App& app);       // /auth
 void add_status_routes(Router& router, App& app);     // /v1/health, /v1/brain/status
-void add_workspace_routes(Router& router, App& app);  // /v1/workspaces
+void add_workspace_routes(Router& router, App& app);  // /v1/workspaces, /v1/invites
 void add_handoff_routes(Router& router, App& app);    // /v1/handoff
 void add_chat_routes(Router& router, App& app);       // /v1/chat, /_dev/assistant
 void add_run_routes(Router& router, App& app);        // /v1/runs, /_dev/runs

@@ -82,6 +82,27 @@ const std::vector<Migration>& migrations() {
            " text TEXT NOT NULL,"
            " built_at INTEGER NOT NULL)",
        }},
+      {3,
+       {
+           "CREATE TABLE workspace_invites ("
+           " invite_id TEXT PRIMARY KEY,"
+           " workspace_id TEXT NOT NULL REFERENCES workspaces(workspace_id) ON DELETE CASCADE,"
+           " token_hash TEXT NOT NULL UNIQUE,"
+           " email TEXT NOT NULL DEFAULT '',"
+           " role TEXT NOT NULL CHECK (role IN ('admin', 'member', 'viewer')),"
+           " invited_by TEXT NOT NULL,"
+           " created_at INTEGER NOT NULL,"
+           " expires_at INTEGER NOT NULL,"
+           " used_at INTEGER,"
+           " used_by TEXT)",
+           "CREATE INDEX workspace_invites_by_workspace ON workspace_invites(workspace_id, "
+           "created_at)",
+           "CREATE TABLE workspace_logos ("
+           " workspace_id TEXT PRIMARY KEY REFERENCES workspaces(workspace_id) ON DELETE CASCADE,"
+           " mime TEXT NOT NULL,"
+           " data_base64 TEXT NOT NULL,"
+           " updated_at INTEGER NOT NULL)",
+       }},
   };
   return steps;
 }

@@ -1,5 +1,6 @@
 #include "seed.h"
 
+#include "../workspaces/invites.h"
 #include "handoffs.h"
 #include "settings.h"
 #include "workspaces.h"
@@ -31,6 +32,14 @@ void seed_demo(Database& db, TimeMs now) {
     accounts.update_profile(user.sub, m.first_name, m.last_name, std::nullopt);
     workspaces.add_member(kDemoWorkspaceId, user.sub, m.role);
   }
+  // Two invites that no longer admit anyone, under tokens the demo documents.
+  Invites invites(db);
+  const std::string inviter = accounts.by_email(kDemoMembers[0].email)->sub;
+  invites.create(kDemoWorkspaceId, kDemoExpiredInviteToken, "late.guest@example.com", "member",
+                 inviter, now - 2 * kInviteLifetimeMs);
+  const Invite used = invites.create(kDemoWorkspaceId, kDemoUsedInviteToken, "", "viewer", inviter,
+                                     now - kInviteLifetimeMs / 7);
+  invites.mark_used(used.id, accounts.by_email(kDemoMembers[3].email)->sub, now - 1000);
 }
 
 void welcome_packet(Database& db, const User& user, TimeMs now) {

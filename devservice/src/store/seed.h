@@ -16,6 +16,9 @@ std::optional<Seed> parse_seed(std::string_view name);
 std::string seed_name(Seed seed);
 
 inline constexpr const char* kDemoWorkspaceId = "ws_demo";
+// Demo invites to "Halcyr Demo" that can no longer be accepted.
+inline constexpr const char* kDemoExpiredInviteToken = "demo-expired-invite";
+inline constexpr const char* kDemoUsedInviteToken = "demo-used-invite";
 
 // Seeds a database that was never seeded; an existing one is left alone.
 void seed_once(Database& db, Seed seed, TimeMs now);

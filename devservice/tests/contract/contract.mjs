@@ -568,6 +568,95 @@ async function exercise() {
     await call('GET', roundsT, { path: rounds, expect: 401 });
     await call('GET', roundsT, { path: rounds, token, workspace: 'ws_not_mine', expect: 403 });
 
+    // Workspaces: create, rename, members, photo, invites and their links.
+    {
+      const ws = (...parts) => '/' + ['v1', 'workspaces', ...parts].map(encodeURIComponent).join('/');
+      const made = await call('POST', '/v1/workspaces', { token, json: { name: 'Contract WS' }, expect: 201 });
+      const id = made.json.workspace_id;
+      await call('POST', '/v1/workspaces', { json: { name: 'x' }, expect: 401 });
+      await call('POST', '/v1/workspaces', { token, raw: '{}', contentType: 'text/plain', expect: 415 });
+      await call('POST', '/v1/workspaces', { token, json: { name: ' ' }, expect: 422 });
+      await call('PATCH', '/v1/workspaces/{id}', { path: ws(id), token, json: { name: 'Contract WS 2' }, expect: 200 });
+      await call('PATCH', '/v1/workspaces/{id}', { path: ws(id), json: { name: 'x' }, expect: 401 });
+      await call('PATCH', '/v1/workspaces/{id}', { path: ws('ws_demo'), token, json: { name: 'x' }, expect: 403 });
+      await call('PATCH', '/v1/workspaces/{id}', { path: ws(id), token: other.access_token, json: { name: 'x' }, expect: 404 });
+      await call('PATCH', '/v1/workspaces/{id}', { path: ws(id), token, raw: '{}', contentType: 'text/plain', expect: 415 });
+      await call('PATCH', '/v1/workspaces/{id}', { path: ws(id), token, json: { name: 7 }, expect: 422 });
+
+      await call('GET', '/v1/workspaces/{id}/members', { path: ws(id, 'members'), token, expect: 200 });
+      await call('GET', '/v1/workspaces/{id}/members', { path: ws(id, 'members'), expect: 401 });
+      await call('GET', '/v1/workspaces/{id}/members', { path: ws(id, 'members'), token: other.access_token, expect: 404 });
+      await call('POST', '/v1/workspaces/{id}/members', { path: ws(id, 'members'), token, json: { email: 'other@example.com', role: 'admin' }, expect: 200 });
+      await call('POST', '/v1/workspaces/{id}/members', { path: ws(id, 'members'), token, json: { email: 'nobody@example.com' }, expect: 200 });
+      await call('POST', '/v1/workspaces/{id}/members', { path: ws(id, 'members'), token, json: { sub: user.sub, role: 'admin' }, expect: 409 });
+      await call('POST', '/v1/workspaces/{id}/members', { path: ws(id, 'members'), json: { sub: user.sub }, expect: 401 });
+      await call('POST', '/v1/workspaces/{id}/members', { path: ws('ws_demo', 'members'), token, json: { sub: other.sub }, expect: 403 });
+      await call('POST', '/v1/workspaces/{id}/members', { path: ws('ws_nope', 'members'), token, json: { sub: other.sub }, expect: 404 });
+      await call('POST', '/v1/workspaces/{id}/members', { path: ws(id, 'members'), token, raw: '{}', contentType: 'text/plain', expect: 415 });
+      await call('POST', '/v1/workspaces/{id}/members', { path: ws(id, 'members'), token, json: { sub: other.sub, role: 'root' }, expect: 422 });
+      const member = (sub) => ws(id, 'members', sub);
+      await call('DELETE', '/v1/workspaces/{id}/members/{sub}', { path: member(user.sub), token, expect: 409 });
+      await call('DELETE', '/v1/workspaces/{id}/members/{sub}', { path: member(other.sub), expect: 401 });
+      await call('DELETE', '/v1/workspaces/{id}/members/{sub}', { path: member(user.sub), token: other.access_token, expect: 403 });
+      await call('DELETE', '/v1/workspaces/{id}/members/{sub}', { path: member('no-such-sub'), token, expect: 404 });
+      await call('DELETE', '/v1/workspaces/{id}/members/{sub}', { path: member(other.sub), token, expect: 204 });
+
+      const jpeg = Buffer.from('ffd8ffc0000b080002000201011100ffd9', 'hex').toString('base64');
+      const logo = ws(id, 'logo');
+      await call('GET', '/v1/workspaces/{id}/logo', { path: logo, token, expect: 404 });
+      await call('POST', '/v1/workspaces/{id}/logo', { path: logo, token, json: { mime: 'image/jpeg', data_base64: jpeg }, expect: 200 });
+      await call('GET', '/v1/workspaces/{id}/logo', { path: logo, token, expect: 200 });
+      await call('GET', '/v1/workspaces/{id}/logo', { path: logo, expect: 401 });
+      await call('POST', '/v1/workspaces/{id}/logo', { path: logo, json: { mime: 'image/jpeg', data_base64: jpeg }, expect: 401 });
+      await call('POST', '/v1/workspaces/{id}/logo', { path: ws('ws_demo', 'logo'), token, json: { mime: 'image/jpeg', data_base64: jpeg }, expect: 403 });
+      await call('POST', '/v1/workspaces/{id}/logo', { path: ws('ws_nope', 'logo'), token, json: { mime: 'image/jpeg', data_base64: jpeg }, expect: 404 });
+      await call('POST', '/v1/workspaces/{id}/logo', { path: logo, token, raw: '{}', contentType: 'text/plain', expect: 415 });
+      await call('POST', '/v1/workspaces/{id}/logo', { path: logo, token, json: { mime: 'image/svg+xml', data_base64: 'PHN2Zy8+' }, expect: 422 });
+      await call('DELETE', '/v1/workspaces/{id}/logo', { path: logo, token, expect: 204 });
+      await call('DELETE', '/v1/workspaces/{id}/logo', { path: logo, expect: 401 });
+      await call('DELETE', '/v1/workspaces/{id}/logo', { path: ws('ws_demo', 'logo'), token, expect: 403 });
+      await call('DELETE', '/v1/workspaces/{id}/logo', { path: ws('ws_nope', 'logo'), token, expect: 404 });
+
+      const invites = ws(id, 'invites');
+      const link = await call('POST', '/v1/workspaces/{id}/invites', { path: invites, token, json: { email: null, role: 'viewer' }, expect: 201 });
+      const named = await call('POST', '/v1/workspaces/{id}/invites', { path: invites, token, json: { email: 'named@example.com' }, expect: 201 });
+      await call('POST', '/v1/workspaces/{id}/invites', { path: invites, json: {}, expect: 401 });
+      await call('POST', '/v1/workspaces/{id}/invites', { path: ws('ws_demo', 'invites'), token, json: {}, expect: 403 });
+      await call('POST', '/v1/workspaces/{id}/invites', { path: ws('ws_nope', 'invites'), token, json: {}, expect: 404 });
+      await call('POST', '/v1/workspaces/{id}/invites', { path: invites, token, raw: '{}', contentType: 'text/plain', expect: 415 });
+      await call('POST', '/v1/workspaces/{id}/invites', { path: invites, token, json: { role: 'owner' }, expect: 422 });
+      await call('GET', '/v1/workspaces/{id}/invites', { path: invites, token, expect: 200 });
+      await call('GET', '/v1/workspaces/{id}/invites', { path: invites, expect: 401 });
+      await call('GET', '/v1/workspaces/{id}/invites', { path: ws('ws_demo', 'invites'), token, expect: 403 });
+      await call('GET', '/v1/workspaces/{id}/invites', { path: ws('ws_nope', 'invites'), token, expect: 404 });
+      const revoke = ws(id, 'invites', named.json.id);
+      await call('DELETE', '/v1/workspaces/{id}/invites/{invite_id}', { path: revoke, expect: 401 });
+      await call('DELETE', '/v1/workspaces/{id}/invites/{invite_id}', { path: ws('ws_demo', 'invites', 'inv_x'), token, expect: 403 });
+      await call('DELETE', '/v1/workspaces/{id}/invites/{invite_id}', { path: revoke, token, expect: 204 });
+      await call('DELETE', '/v1/workspaces/{id}/invites/{invite_id}', { path: revoke, token, expect: 404 });
+
+      const linkToken = link.json.accept_url.split('/join/')[1];
+      const invite = (t, ...more) => '/' + ['v1', 'invites', t, ...more].map(encodeURIComponent).join('/');
+      await call('GET', '/v1/invites/{token}', { path: invite(linkToken), expect: 200 });
+      await call('GET', '/v1/invites/{token}', { path: invite('../v1/workspaces'), expect: 404 });
+      const accept = '/v1/invites/{token}/accept';
+      const guest = await signIn(call, 'guest@example.com');
+      await call('POST', accept, { path: invite(linkToken, 'accept'), expect: 401 });
+      await call('POST', accept, { path: invite('no-such-token', 'accept'), token: guest.access_token, expect: 404 });
+      await call('POST', accept, { path: invite(linkToken, 'accept'), token: guest.access_token, expect: 200 });
+      const late = await signIn(call, 'late.guest@example.com');
+      await call('POST', accept, { path: invite(linkToken, 'accept'), token: late.access_token, expect: 409 });
+      const forNamed = await call('POST', '/v1/workspaces/{id}/invites', { path: invites, token, json: { email: 'named@example.com' }, expect: 201 });
+      await call('POST', accept, { path: invite(forNamed.json.accept_url.split('/join/')[1], 'accept'), token: late.access_token, expect: 403 });
+      await call('DELETE', '/v1/workspaces/{id}/members/{sub}', { path: ws('ws_demo', 'members', late.sub), token: late.access_token, expect: 204 });
+      await call('POST', accept, { path: invite('demo-expired-invite', 'accept'), token: late.access_token, expect: 410 });
+
+      await call('DELETE', '/v1/workspaces/{id}', { path: ws(id), expect: 401 });
+      await call('DELETE', '/v1/workspaces/{id}', { path: ws('ws_demo'), token, expect: 403 });
+      await call('DELETE', '/v1/workspaces/{id}', { path: ws(id), token: other.access_token, expect: 404 });
+      await call('DELETE', '/v1/workspaces/{id}', { path: ws(id), token, expect: 204 });
+    }
+
     // Test controls.
     await call('POST', '/_dev/faults', { json: { method: 'GET', path: '/v1/workspaces', status: 429, retry_after: '3', times: 1 }, expect: 201 });
     await call('GET', '/_dev/faults', { expect: 200 });
