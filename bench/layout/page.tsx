@@ -1,0 +1,129 @@
+// Lays out the bench graphs through the interface's layout client (its worker), counts the edge
+// crossings of each answer, and draws the 300-node flowchart from source with the real view beside
+// mermaid drawing the same source. Watches the page thread for long tasks while our side runs.
+// Results land on window.__layoutBench.
+import mermaid from "mermaid";
+import { createElement } from "react";
+import { createRoot } from "react-dom/client";
+import { requestLayout } from "@kestrow/ui/content/diagrams/layout/client";
+import { countCrossings, type Box, type LayoutAnswer, type LayoutRequest } from "@kestrow/ui/content/diagrams/layout/layered";
+import FlowGraphView from "@kestrow/ui/content/diagrams/flowchart/FlowGraphView";
+import { parseFlowchart } from "@kestrow/ui/content/diagrams/flowchart/model";
+import { erd, flowchart, flowchartSource, renamed } from "./graphs";
+
+const now = () => performance.now();
+const layout = () => document.body.offsetHeight;
+const RUNS = 3;
+
+function crossings(req: LayoutRequest, answer: LayoutAnswer): number {
+  const boxes: Record<string, Box> = {};
+  for (const n of req.nodes) {
+    const p = answer.nodes[n.id];
+    if (p) boxes[n.id] = { ...p, width: n.width, height: n.height };
+  }
+  return countCrossings(boxes, req.edges);
+}
+
+/** Parse, layout in the worker and the drawing on screen, with the view the chat uses. */
+async function drawOurs(source: string): Promise<number> {
+  const host = document.body.appendChild(document.createElement("div"));
+  const root = createRoot(host);
+  const t = now();
+  const model = parseFlowchart(source);
+  if (!model) throw new Error("the flowchart source did not parse");
+  root.render(createElement(FlowGraphView, { source, model, variant: "inline", onOpen: () => undefined }));
+  while (!host.querySelector('.hcx-flowf-drawing[aria-busy="false"]')) await new Promise((r) => setTimeout(r, 1));
+  layout();
+  const took = now() - t;
+  root.unmount();
+  host.remove();
+  return took;
+}
+
+let mermaidIds = 0;
+/** Parse, layout and SVG by mermaid, put on screen. */
+async function drawMermaid(source: string): Promise<number> {
+  const host = document.body.appendChild(document.createElement("div"));
+  const t = now();
+  const { svg } = await mermaid.render(`bench${++mermaidIds}`, source);
+  host.innerHTML = svg;
+  layout();
+  const took = now() - t;
+  host.remove();
+  return took;
+}
+
+const stats = (xs: number[]) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return { median: s[Math.floor(s.length / 2)]!, max: s[s.length - 1]! };
+};
+
+async function main() {
+  mermaid.initialize({ startOnLoad: false, securityLevel: "strict", flowchart: { htmlLabels: false }, maxEdges: 10_000, maxTextSize: 1_000_000 });
+  const longTasks: number[] = [];
+  let watching = false;
+  new PerformanceObserver((list) => {
+    if (watching) for (const e of list.getEntries()) longTasks.push(e.duration);
+  }).observe({ type: "longtask", buffered: false });
+  // A heartbeat on the page thread: how late does a 10 ms timer fire while layouts run?
+  let maxGap = 0;
+  let last = now();
+  const heartbeat = setInterval(() => {
+    const t = now();
+    if (watching) maxGap = Math.max(maxGap, t - last - 10);
+    last = t;
+  }, 10);
+  await requestLayout(erd(5)); // start the worker and the engine
+  // Three idle seconds first: what the page thread does with no layout running.
+  watching = true;
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  const idle = { longTasks: longTasks.splice(0).length, maxTimerDelay: maxGap };
+  maxGap = 0;
+
+  const cases: Array<[string, LayoutRequest]> = [
+    ["ERD, 10 tables", erd(10)],
+    ["ERD, 50 tables", erd(50)],
+    ["ERD, 200 tables", erd(200)],
+    ["flowchart, 50 nodes", flowchart(50)],
+    ["flowchart, 300 nodes", flowchart(300)],
+  ];
+  const results = [];
+  for (const [name, request] of cases) {
+    const times: number[] = [];
+    let count = 0;
+    for (let i = 0; i < RUNS; i++) {
+      // The first run asks for the graph as generated (its crossings are compared with the count
+      // from before); the others for renamed copies.
+      const asked = i === 0 ? request : renamed(request, `r${i}`);
+      const t = now();
+      const answer = await requestLayout(asked);
+      times.push(now() - t);
+      if (i === 0) count = crossings(asked, answer);
+    }
+    results.push({ name, ...stats(times), crossings: count });
+  }
+
+  // Drawn from source, both sides in turn; mermaid works on the page thread, so it is not watched.
+  const ours: number[] = [];
+  const theirs: number[] = [];
+  for (let i = 0; i < RUNS; i++) {
+    const source = flowchartSource(renamed(flowchart(300), `d${i}`));
+    watching = true;
+    ours.push(await drawOurs(source));
+    watching = false;
+    theirs.push(await drawMermaid(source));
+  }
+  clearInterval(heartbeat);
+  (window as unknown as { __layoutBench: unknown }).__layoutBench = {
+    results,
+    drawn: { ours: stats(ours), mermaid: stats(theirs) },
+    longTasks,
+    maxTimerDelay: maxGap,
+    idle,
+    inWorker: typeof Worker !== "undefined",
+  };
+}
+
+main().catch((e: unknown) => {
+  (window as unknown as { __layoutBench: unknown }).__layoutBench = { error: String((e as Error)?.stack ?? e) };
+});
