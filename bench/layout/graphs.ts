@@ -19,8 +19,8 @@ export function erd(tables: number): PlainRequest {
   return { kind: "plain", nodes, edges, fixed: {}, direction: "RIGHT", nodeSpacing: 38, layerSpacing: 140 };
 }
 
-export function flowchart(count: number): NestedRequest {
-  const r = rng(count * 7);
+export function flowchart(count: number, seed = count * 7): NestedRequest {
+  const r = rng(seed);
   const groups = Array.from({ length: Math.max(1, Math.floor(count / 25)) }, (_, i) => ({ id: `g${i}`, parent: i > 0 && r() < 0.3 ? `g${Math.floor(r() * i)}` : null }));
   const nodes = Array.from({ length: count }, (_, i) => ({
     id: `N${i}`,
@@ -68,7 +68,8 @@ export function flowchartSource(req: NestedRequest): string {
     }
   };
   emit(null, 1);
-  for (const e of req.edges) lines.push(`  ${e.source} --> ${e.target}`);
+  // Loops are left out: mermaid's layout fails on a loop inside a subgraph, and the view draws none.
+  for (const e of req.edges) if (e.source !== e.target) lines.push(`  ${e.source} --> ${e.target}`);
   return lines.join("\n");
 }
 

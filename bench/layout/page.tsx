@@ -80,6 +80,30 @@ async function main() {
   const idle = { longTasks: longTasks.splice(0).length, maxTimerDelay: maxGap };
   maxGap = 0;
 
+  // Drawn from source, both sides in turn; mermaid works on the page thread, so it is not watched.
+  // Mermaid's layout fails on some nested graphs: the first seed it can draw is the one compared.
+  let seed = 2100;
+  let tries = 0;
+  for (;;) {
+    try {
+      await drawMermaid(flowchartSource(flowchart(300, seed)));
+      break;
+    } catch (e) {
+      if (++tries === 12) throw new Error(`mermaid drew none of ${tries} nested 300-node flowcharts: ${String(e)}`);
+      seed++;
+    }
+  }
+  const ours: number[] = [];
+  const theirs: number[] = [];
+  for (let i = 0; i < RUNS; i++) {
+    const source = flowchartSource(renamed(flowchart(300, seed), `d${i}`));
+    watching = true;
+    ours.push(await drawOurs(source));
+    watching = false;
+    theirs.push(await drawMermaid(source));
+  }
+
+  watching = true;
   const cases: Array<[string, LayoutRequest]> = [
     ["ERD, 10 tables", erd(10)],
     ["ERD, 50 tables", erd(50)],
@@ -103,20 +127,10 @@ async function main() {
     results.push({ name, ...stats(times), crossings: count });
   }
 
-  // Drawn from source, both sides in turn; mermaid works on the page thread, so it is not watched.
-  const ours: number[] = [];
-  const theirs: number[] = [];
-  for (let i = 0; i < RUNS; i++) {
-    const source = flowchartSource(renamed(flowchart(300), `d${i}`));
-    watching = true;
-    ours.push(await drawOurs(source));
-    watching = false;
-    theirs.push(await drawMermaid(source));
-  }
   clearInterval(heartbeat);
   (window as unknown as { __layoutBench: unknown }).__layoutBench = {
     results,
-    drawn: { ours: stats(ours), mermaid: stats(theirs) },
+    drawn: { ours: stats(ours), mermaid: stats(theirs), seed, skipped: tries },
     longTasks,
     maxTimerDelay: maxGap,
     idle,

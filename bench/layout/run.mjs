@@ -92,7 +92,7 @@ Layered layout through the interface's layout client, in its background worker (
 |---|---:|---:|---:|
 ${bench.results.map((r) => `| ${r.name} | ${ms(r.median)} | ${ms(r.max)} | ${r.crossings} (${CROSSINGS_BEFORE[r.name] ?? "?"}) |`).join("\n")}
 
-The 300-node flowchart drawn from its source text (parse, layout, drawing on screen), median of 3, in the same page and run:
+A 300-node nested flowchart drawn from its source text (parse, layout, drawing on screen), median of 3, in the same page and run (seed ${bench.drawn.seed}; mermaid's layout failed on ${bench.drawn.skipped} earlier seed${bench.drawn.skipped === 1 ? "" : "s"}, which are skipped):
 
 | ours (flowchart view) | mermaid (render to SVG, on screen) | ratio |
 |---:|---:|---:|
