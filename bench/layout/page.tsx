@@ -93,6 +93,7 @@ async function main() {
       seed++;
     }
   }
+  console.log(`mermaid draws seed ${seed}`);
   const ours: number[] = [];
   const theirs: number[] = [];
   for (let i = 0; i < RUNS; i++) {
@@ -101,6 +102,7 @@ async function main() {
     ours.push(await drawOurs(source));
     watching = false;
     theirs.push(await drawMermaid(source));
+    console.log(`drawn from source: ours ${ours[i]!.toFixed(0)} ms, mermaid ${theirs[i]!.toFixed(0)} ms`);
   }
 
   watching = true;
@@ -125,6 +127,7 @@ async function main() {
       if (i === 0) count = crossings(asked, answer);
     }
     results.push({ name, ...stats(times), crossings: count });
+    console.log(`${name}: ${times.map((t) => t.toFixed(0)).join(" / ")} ms, ${count} crossings`);
   }
 
   clearInterval(heartbeat);

@@ -58,11 +58,11 @@ try {
   browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox", "--disable-gpu"] });
   version = await browser.version();
   const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
-  page.on("console", (m) => { if (m.type() === "error") progress(`page: ${m.text()}`); });
+  page.on("console", (m) => progress(`page: ${m.text()}`));
   page.on("pageerror", (e) => progress(`page: ${e.message}`));
   progress(`measuring in Chromium ${version}`);
   await page.goto(server.resolvedUrls.local[0]);
-  await page.waitForFunction(() => window.__layoutBench !== undefined, null, { timeout: 900_000, polling: 1000 });
+  await page.waitForFunction(() => window.__layoutBench !== undefined, null, { timeout: 2_400_000, polling: 1000 });
   bench = await page.evaluate(() => window.__layoutBench);
 } finally {
   await browser?.close();
