@@ -60,25 +60,31 @@ const stats = (xs: number[]) => {
 
 async function main() {
   mermaid.initialize({ startOnLoad: false, securityLevel: "strict", flowchart: { htmlLabels: false }, maxEdges: 10_000, maxTextSize: 1_000_000 });
-  const longTasks: number[] = [];
-  let watching = false;
+  // Long tasks and late timers are kept with their times and counted only inside the windows our
+  // side ran in: entries arrive late, and mermaid's own tasks (on this thread) must not count.
+  const tasks: Array<{ start: number; duration: number }> = [];
   new PerformanceObserver((list) => {
-    if (watching) for (const e of list.getEntries()) longTasks.push(e.duration);
+    for (const e of list.getEntries()) tasks.push({ start: e.startTime, duration: e.duration });
   }).observe({ type: "longtask", buffered: false });
   // A heartbeat on the page thread: how late does a 10 ms timer fire while layouts run?
-  let maxGap = 0;
+  const gaps: Array<{ start: number; late: number }> = [];
   let last = now();
   const heartbeat = setInterval(() => {
     const t = now();
-    if (watching) maxGap = Math.max(maxGap, t - last - 10);
+    gaps.push({ start: last, late: t - last - 10 });
     last = t;
   }, 10);
+  const windows: Array<[number, number]> = [];
+  let opened = 0;
+  const watch = () => (opened = now());
+  const unwatch = () => windows.push([opened, now()]);
+  // Whole inside one of windows[from..to).
+  const inside = (start: number, end: number, from: number, to: number) => windows.slice(from, to).some(([a, b]) => start >= a && end <= b);
   await requestLayout(erd(5)); // start the worker and the engine
   // Three idle seconds first: what the page thread does with no layout running.
-  watching = true;
+  watch();
   await new Promise((resolve) => setTimeout(resolve, 3000));
-  const idle = { longTasks: longTasks.splice(0).length, maxTimerDelay: maxGap };
-  maxGap = 0;
+  unwatch();
 
   // Drawn from source, both sides in turn; mermaid works on the page thread, so it is not watched.
   // Mermaid's layout fails on some nested graphs: the first seed it can draw is the one compared.
@@ -98,14 +104,14 @@ async function main() {
   const theirs: number[] = [];
   for (let i = 0; i < RUNS; i++) {
     const source = flowchartSource(renamed(flowchart(300, seed), `d${i}`));
-    watching = true;
+    watch();
     ours.push(await drawOurs(source));
-    watching = false;
+    unwatch();
     theirs.push(await drawMermaid(source));
     console.log(`drawn from source: ours ${ours[i]!.toFixed(0)} ms, mermaid ${theirs[i]!.toFixed(0)} ms`);
   }
 
-  watching = true;
+  watch();
   const cases: Array<[string, LayoutRequest]> = [
     ["ERD, 10 tables", erd(10)],
     ["ERD, 50 tables", erd(50)],
@@ -130,12 +136,21 @@ async function main() {
     console.log(`${name}: ${times.map((t) => t.toFixed(0)).join(" / ")} ms, ${count} crossings`);
   }
 
+  unwatch();
+  await new Promise((resolve) => setTimeout(resolve, 100)); // the last long-task entries
   clearInterval(heartbeat);
+  const ran = windows.length;
+  const longTasks = tasks.filter((e) => inside(e.start, e.start + e.duration, 1, ran)).map((e) => e.duration);
+  const maxTimerDelay = Math.max(0, ...gaps.filter((g) => inside(g.start, g.start + g.late + 10, 1, ran)).map((g) => g.late));
+  const idle = {
+    longTasks: tasks.filter((e) => inside(e.start, e.start + e.duration, 0, 1)).length,
+    maxTimerDelay: Math.max(0, ...gaps.filter((g) => inside(g.start, g.start + g.late + 10, 0, 1)).map((g) => g.late)),
+  };
   (window as unknown as { __layoutBench: unknown }).__layoutBench = {
     results,
     drawn: { ours: stats(ours), mermaid: stats(theirs), seed, skipped: tries },
     longTasks,
-    maxTimerDelay: maxGap,
+    maxTimerDelay,
     idle,
     inWorker: typeof Worker !== "undefined",
   };
