@@ -15,7 +15,7 @@ const ui = join(root, "ui");
 const uiRequire = createRequire(join(ui, "package.json"));
 const progress = (what) => process.stderr.write(`[bench] ${what}\n`);
 
-// Crossings of each bench graph with the layout settings before they were tuned for speed: the
+// Crossings of each bench graph as the layout drew it when these counts were recorded: the
 // drawing may not get worse than this.
 const CROSSINGS_BEFORE = {
   "ERD, 10 tables": 0,
@@ -86,7 +86,7 @@ const load = loadavg().map((x) => x.toFixed(1)).join(" / ");
 const section = `## Layout
 
 \`node bench/layout/run.mjs\` on ${cpus()[0]?.model ?? "unknown CPU"} (${cpus().length} cores), Chromium ${version} (headless, production build), ${new Date().toISOString().slice(0, 10)}, load average ${load} at the end of the run (the machine is shared: compare the ratio, not the absolutes).
-Layered layout through the interface's layout client, in its background worker (${bench.inWorker ? "worker available" : "NO WORKER: in page"}); synthetic inputs from a fixed seed (ERD cards 246 wide with 3 to 12 columns, about 1.3 relations per table; flowcharts with nested groups, about 1.2 edges per node). Median and worst of 3 runs after a warm-up. Crossings: pairs of edges that cross as straight lines between node centres (as the views draw them), beside the count the same graph had before the layout was tuned for speed.
+Layered layout through the interface's layout client, in its background worker (${bench.inWorker ? "worker available" : "NO WORKER: in page"}); synthetic inputs from a fixed seed (ERD cards 246 wide with 3 to 12 columns, about 1.3 relations per table; flowcharts with nested groups, about 1.2 edges per node). Median and worst of 3 runs after a warm-up. Crossings: pairs of edges that cross as straight lines between node centres (as the views draw them), beside the count recorded for the same graph when these figures were first taken (a change to the layout may not add any).
 
 | input | median | worst | crossings (before) |
 |---|---:|---:|---:|
