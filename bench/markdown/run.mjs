@@ -3,7 +3,7 @@
 // into the page of a real Chromium (production build).
 // Run from the repository root:  node bench/markdown/run.mjs
 // Needs Chromium (/usr/bin/chromium, or CHROMIUM=path). Writes the "Rich text" section of
-// docs/benchmarks.md.
+// docs/benchmarks.md, and exits non-zero when a goal is missed.
 import { existsSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync, copyFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import os from "node:os";
@@ -16,6 +16,10 @@ const ui = join(root, "ui");
 const requireUi = createRequire(join(ui, "package.json"));
 const chromiumPath = process.env.CHROMIUM ?? "/usr/bin/chromium";
 const progress = (what) => process.stderr.write(`[bench] ${what}\n`);
+// Goals, against `marked` on the same text in the same run. The run exits non-zero when one is missed.
+const FIRST_SCREEN_RATIO = 1.2;
+const ALL_DRAWN_RATIO = 3;
+const TICK_MS = 4;
 
 // A throw-away site: the measuring page, built like the app (production React, minified).
 const site = mkdtempSync(join(os.tmpdir(), "rich-bench-"));
@@ -58,7 +62,13 @@ try {
   if (r.error) throw new Error(r.error);
 
   const ms = (x) => `${x.toFixed(1)} ms`;
-  const verdict = (x, goal) => (x < goal ? "met" : "missed");
+  const ratio = (x) => `${(x / r.markedBig).toFixed(2)}× marked`;
+  const goals = {
+    firstSlice: r.firstSlice <= FIRST_SCREEN_RATIO * r.markedBig,
+    allDrawn: r.allDrawn <= ALL_DRAWN_RATIO * r.markedBig,
+    tick: r.tick.median < TICK_MS,
+  };
+  const verdict = (ok) => (ok ? "met" : "missed");
   const section = `## Rich text
 
 \`node bench/markdown/run.mjs\`, ${new Date().toISOString().slice(0, 10)}: Chromium ${await browser.version()} (headless), production build, ${os.cpus()[0]?.model ?? "unknown cpu"} with ${os.cpus().length} cores, load average ${os.loadavg().map((x) => x.toFixed(1)).join(" / ")} at the end of the run (the machine is shared, so the numbers move with the load).
@@ -67,10 +77,10 @@ Rich text = the rich-text view drawing into the page: payload, math and table ru
 
 | measure | rich text | marked | goal |
 |---|---:|---:|---|
-| ${r.bigKb} KB answer, first slice on screen (median of 5) | ${ms(r.firstSlice)} | ${ms(r.markedBig)} | under 150 ms: ${verdict(r.firstSlice, 150)} |
-| ${r.bigKb} KB answer, every block drawn | ${ms(r.allDrawn)} | ${ms(r.markedBig)} | under 150 ms: ${verdict(r.allDrawn, 150)} |
+| ${r.bigKb} KB answer, first slice on screen (median of 5) | ${ms(r.firstSlice)} (${ratio(r.firstSlice)}) | ${ms(r.markedBig)} | within ${FIRST_SCREEN_RATIO}× marked: ${verdict(goals.firstSlice)} |
+| ${r.bigKb} KB answer, every block drawn | ${ms(r.allDrawn)} (${ratio(r.allDrawn)}) | ${ms(r.markedBig)} | within ${ALL_DRAWN_RATIO}× marked: ${verdict(goals.allDrawn)} |
 | ${r.bigKb} KB answer, pipeline alone (no React, no layout) | ${ms(r.pipeline)} | | |
-| reveal tick on a ${r.smallKb} KB answer, median / p95 | ${ms(r.tick.median)} / ${ms(r.tick.p95)} | ${ms(r.markedTick.median)} / ${ms(r.markedTick.p95)} | under 4 ms: ${verdict(r.tick.median, 4)} |
+| reveal tick on a ${r.smallKb} KB answer, median / p95 | ${ms(r.tick.median)} / ${ms(r.tick.p95)} | ${ms(r.markedTick.median)} / ${ms(r.markedTick.p95)} | under ${TICK_MS} ms: ${verdict(goals.tick)} |
 | reveal tick, pipeline part only, median / p95 | ${ms(r.pipeTick.median)} / ${ms(r.pipeTick.p95)} | | |
 
 Long texts (24 KB and more) are drawn in slices of about 40 ms; blocks waiting for their slice show as plain text meanwhile. A reveal tick redraws only the block still growing (the others come from the block cache); \`marked\` re-parses the whole prefix. Ticks: ${r.measuredTicks} one-token ticks spread over the second half of a ${r.ticks}-token reveal, each timed right after the tick before it.
@@ -86,6 +96,7 @@ Long texts (24 KB and more) are drawn in slices of about 40 ms; blocks waiting f
   }
   writeFileSync(docs, body);
   process.stdout.write(section);
+  if (!Object.values(goals).every(Boolean)) process.exitCode = 1;
 } finally {
   await browser?.close();
   await server?.close();

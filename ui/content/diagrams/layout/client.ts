@@ -3,6 +3,11 @@ import { runLayout, type LayoutAnswer, type LayoutEngine, type LayoutRequest } f
 /**
  * Runs layered layouts in a background worker when the platform allows it, else in the page.
  * The engine loads on first use; a failed start is retried on the next request.
+ *
+ * The layout is deterministic, so answers are kept by request: the same graph drawn again (the
+ * full view of an inline card, a card expanded and folded back, a redraw of the same source)
+ * takes its answer at once instead of another layout, and a request equal to one still running
+ * waits for that one. Answers are shared between callers and must not be changed.
  */
 
 type Pending = { resolve: (a: LayoutAnswer) => void; reject: (e: Error) => void };
@@ -47,7 +52,29 @@ function pageEngine(): Promise<LayoutEngine> {
   return inPage;
 }
 
-export async function requestLayout(request: LayoutRequest): Promise<LayoutAnswer> {
+const KEPT_ANSWERS = 16;
+const answers = new Map<string, Promise<LayoutAnswer>>();
+
+export function requestLayout(request: LayoutRequest): Promise<LayoutAnswer> {
+  const key = JSON.stringify(request);
+  const kept = answers.get(key);
+  if (kept) {
+    // Most recently used last: the oldest answer is the first to go.
+    answers.delete(key);
+    answers.set(key, kept);
+    return kept;
+  }
+  const answer = layOut(request);
+  answers.set(key, answer);
+  if (answers.size > KEPT_ANSWERS) answers.delete(answers.keys().next().value!);
+  // A failure is not kept: the next request for the same graph tries again.
+  answer.catch(() => {
+    if (answers.get(key) === answer) answers.delete(key);
+  });
+  return answer;
+}
+
+async function layOut(request: LayoutRequest): Promise<LayoutAnswer> {
   worker ??= startWorker();
   const w = worker;
   if (w) {
