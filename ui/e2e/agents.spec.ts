@@ -139,8 +139,8 @@ test("the detail's knowledge map reads the agent's vault, and its failure stays 
   const map = page.getByRole("region", { name: "Knowledge map" });
   const bars = map.getByRole("list", { name: "Knowledge domains" }).getByRole("listitem");
   await expect(bars).toHaveText([
-    /^Architecture26 notes · \d+ links · the agent’s deepest domain$/,
-    /^API design24 notes · \d+ links$/,
+    /^Architecture26 notes · \d+ links? · the agent’s deepest domain$/,
+    /^API design24 notes · \d+ links?$/,
     /^Data modeling14 notes/,
     /^GRPC8 notes/,
     /^Uncategorized8 notes/,
@@ -152,7 +152,8 @@ test("the detail's knowledge map reads the agent's vault, and its failure stays 
 
   await armFault(request, { method: "GET", path: "/v1/agents/{id}/knowledge-graph", status: 503 });
   await page.getByRole("button", { name: /^Code Reviewer/ }).click();
-  await expect(map.getByRole("alert")).toContainText("knowledge graph failed (503)");
+  // The cache tries three times before it shows the failure.
+  await expect(map.getByRole("alert")).toContainText("knowledge graph failed (503)", { timeout: 30_000 });
   await expect(page.getByRole("region", { name: "Releases" })).toContainText("CURRENT");
   await clearFaults(request);
   await map.getByRole("button", { name: "retry" }).click();
