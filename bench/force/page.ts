@@ -1,8 +1,9 @@
 // Times the views' force simulation on the seeded vault and atlas (given on window.__forceInput),
 // then runs the live loop (one step and one drawing per display frame) on a 1280 × 800 canvas
 // right after the warm-up, counting frames. Results land on window.__forceBench.
-import { drawAtlas } from "../../ui/agents/knowledge/drawAtlas";
-import { drawVault } from "../../ui/agents/knowledge/drawVault";
+import { ScreenPoints } from "../../ui/agents/knowledge/batchedPaths";
+import { atlasLabels, drawAtlas } from "../../ui/agents/knowledge/drawAtlas";
+import { drawVault, vaultLabels } from "../../ui/agents/knowledge/drawVault";
 import type { Frame } from "../../ui/agents/knowledge/ForceCanvas";
 import type { AgentAtlasDoc, KnowledgeGraph } from "../../ui/agents/knowledge/records";
 import { ATLAS, VAULT, atlasRadius, createSimulation, degrees, fit, resolveLinks, step, vaultRadius, warmUp, type Simulation } from "../../ui/agents/knowledge/simulation";
@@ -84,10 +85,10 @@ async function main() {
   const { vault, atlas } = input;
   const steps = { vault: timeSteps(() => vaultSim(vault)), atlas: timeSteps(() => atlasSim(atlas)) };
   const vs = vaultSim(vault);
-  const vaultScene = { hubs: vault.notes.map((n) => n.hub), titles: vault.notes.map((n) => n.title), matches: null, near: (f: number) => neighbourhood(f, vs.links) };
+  const vaultScene = { hubs: vault.notes.map((n) => n.hub), labels: vaultLabels(vault.notes.map((n) => n.title)), points: new ScreenPoints(), matches: null, near: (f: number) => neighbourhood(f, vs.links) };
   const vaultFrames = await liveLoop(vs, (f) => drawVault(f, vaultScene), 4);
   const as = atlasSim(atlas);
-  const atlasScene = { colours: atlas.nodes.map(() => "#71BEFD"), names: atlas.nodes.map((n) => n.id), near: (f: number) => neighbourhood(f, as.links) };
+  const atlasScene = { colours: atlas.nodes.map(() => "#71BEFD"), labels: atlasLabels(atlas.nodes.map((n) => n.id)), points: new ScreenPoints(), near: (f: number) => neighbourhood(f, as.links) };
   const atlasFrames = await liveLoop(as, (f) => drawAtlas(f, atlasScene), 4);
   window.__forceBench = { steps, frames: { vault: vaultFrames, atlas: atlasFrames } };
 }

@@ -99,7 +99,7 @@ if (start === -1) {
   body = body ? body.trimEnd() + "\n\n" + section : "# Benchmarks\n\n" + section;
 } else {
   const next = body.indexOf("\n## ", start + 1);
-  body = body.slice(0, start) + section + (next === -1 ? "" : body.slice(next + 1));
+  body = body.slice(0, start) + section + (next === -1 ? "" : "\n" + body.slice(next + 1));
 }
 writeFileSync(docs, body);
 process.stdout.write(section);

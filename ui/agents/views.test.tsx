@@ -101,6 +101,56 @@ describe("AgentRegistryScreen", () => {
   });
 });
 
+describe("the knowledge map of the agent detail", () => {
+  const vaultNote = (path: string, links: number) => ({ id: path, title: path, folder: path.split("/")[2]!, path, excerpt: "", refs: [], hub: false, links });
+  const vault = (notes: ReturnType<typeof vaultNote>[]) => ({ notes, links: [], folders: [], stats: { notes: notes.length, links: 0 } });
+  const knowledgeMap = () => screen.findByRole("region", { name: "Knowledge map" });
+
+  it("groups the served vault into domains with the deepest first and the loose notes last", async () => {
+    handler = agentsService((path) =>
+      path === "/v1/agents/head-of-architecture/knowledge-graph"
+        ? Response.json(
+            vault([
+              vaultNote("agents/head-of-architecture/knowledge/loose.md", 0),
+              vaultNote("agents/head-of-architecture/knowledge/api-design/a.md", 2),
+              vaultNote("agents/head-of-architecture/knowledge/api-design/b.md", 1),
+              vaultNote("agents/head-of-architecture/knowledge/db/c.md", 0),
+              vaultNote("agents/head-of-architecture/synthesis/d.md", 5),
+            ]),
+          )
+        : undefined,
+    );
+    wrap(<AgentRegistryScreen />);
+    const map = await knowledgeMap();
+    const bars = await within(map).findAllByRole("listitem");
+    expect(bars.map((b) => b.textContent)).toEqual([
+      "API design2 notes · 3 links · the agent’s deepest domain",
+      "Database1 note",
+      "Uncategorized1 note",
+    ]);
+    expect(map).toHaveTextContent("Synthesis: 1 distilled position");
+    expect(map.querySelector(".agent-domains__bar")).toHaveStyle({ width: "100%" });
+  });
+
+  it("tells an agent without knowledge notes, and keeps a failed read inside the panel", async () => {
+    let failing = false;
+    handler = agentsService((path) => {
+      if (!path.endsWith("/knowledge-graph")) return undefined;
+      return failing ? problem(503, "vault index down") : Response.json(vault([vaultNote("agents/head-of-architecture/sessions/s.md", 1)]));
+    });
+    wrap(<AgentRegistryScreen />);
+    expect(await within(await knowledgeMap()).findByText("No knowledge domains indexed yet — deterministic agent.")).toBeInTheDocument();
+
+    failing = true;
+    fireEvent.click(screen.getByRole("button", { name: /Protocol Engineer/ }));
+    await waitFor(async () => expect(await selectedDetail()).toBe("Protocol Engineer"));
+    const map = await knowledgeMap();
+    expect(await within(map).findByText("vault index down")).toBeInTheDocument();
+    expect(within(map).getByRole("alert")).toHaveTextContent("knowledge graph failed (503)");
+    expect(screen.getByRole("region", { name: "Sharing & access" })).toHaveTextContent("a core agent, shared across tracks");
+  });
+});
+
 describe("NarrowAgentScreen", () => {
   const screenAt = (id: string) =>
     wrap(

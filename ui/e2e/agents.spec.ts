@@ -12,15 +12,16 @@ test("browse the registry, open an agent, change its access for a project and se
   await signInByApi(page, uniqueEmail("agents"));
   await page.goto("/agents");
   await expect(page.getByRole("heading", { name: "Agents", exact: true })).toBeVisible();
-  await expect(page.getByRole("heading", { name: "7 agents" })).toBeVisible();
+  await expect(page.getByRole("heading", { name: "30 agents" })).toBeVisible();
 
   const search = page.getByRole("searchbox", { name: "Search agents" });
   await search.fill("review");
-  await expect(page.getByRole("heading", { name: "2 agents" })).toBeVisible();
+  await expect(page.getByRole("heading", { name: "3 agents" })).toBeVisible();
   await expect(page.getByRole("list", { name: "Agents" })).toContainText("Protocol Engineer");
   await search.fill("");
   await page.getByRole("button", { name: "Mine", exact: true }).click();
-  await expect(page.getByRole("heading", { name: "2 agents" })).toBeVisible();
+  await expect(page.getByRole("heading", { name: "11 agents" })).toBeVisible();
+  await expect(page.getByRole("list", { name: "Agents" })).toContainText("Personal Secretary");
   await page.getByRole("button", { name: "All", exact: true }).click();
 
   await page.getByRole("button", { name: /^Go Code Reviewer/ }).click();
@@ -128,5 +129,33 @@ test("the registry opens an agent's vault and training, the atlas and the forge,
   await page.getByRole("button", { name: "New agent" }).click();
   await expect(page.getByRole("region", { name: "Forge a new agent" })).toBeVisible();
   await page.getByRole("button", { name: "‹ Registry" }).click();
-  await expect(page.getByRole("heading", { name: "7 agents" })).toBeVisible();
+  await expect(page.getByRole("heading", { name: "30 agents" })).toBeVisible();
+});
+
+test("the detail's knowledge map reads the agent's vault, and its failure stays in the panel", async ({ page, request }) => {
+  await signInByApi(page, uniqueEmail("agents-knowledge"));
+  await page.goto("/agents?id=architecture-lead");
+  await expect(detail(page)).toHaveAttribute("aria-label", "Architecture Lead");
+  const map = page.getByRole("region", { name: "Knowledge map" });
+  const bars = map.getByRole("list", { name: "Knowledge domains" }).getByRole("listitem");
+  await expect(bars).toHaveText([
+    /^Architecture26 notes · \d+ links? · the agent’s deepest domain$/,
+    /^API design24 notes · \d+ links?$/,
+    /^Data modeling14 notes/,
+    /^GRPC8 notes/,
+    /^Uncategorized8 notes/,
+  ]);
+  await expect(map).toContainText("Synthesis: 14 distilled positions · Books: 8 conspects");
+
+  await page.getByRole("button", { name: /^Release Warden/ }).click();
+  await expect(map).toContainText("No knowledge domains indexed yet — deterministic agent.");
+
+  await armFault(request, { method: "GET", path: "/v1/agents/{id}/knowledge-graph", status: 503 });
+  await page.getByRole("button", { name: /^Code Reviewer/ }).click();
+  // The cache tries three times before it shows the failure.
+  await expect(map.getByRole("alert")).toContainText("knowledge graph failed (503)", { timeout: 30_000 });
+  await expect(page.getByRole("region", { name: "Releases" })).toContainText("CURRENT");
+  await clearFaults(request);
+  await map.getByRole("button", { name: "retry" }).click();
+  await expect(map.getByRole("list", { name: "Knowledge domains" })).toContainText("Testing");
 });

@@ -93,24 +93,8 @@ test("the atlas maps every agent, recolours by lens and opens an agent in the re
   await expect(page).toHaveURL(/\/agents\?id=architecture-lead$/);
 });
 
-// The agent's detail belongs to the registry; where this service has none, the test serves one.
-const AGENT = {
-  id: "architecture-lead",
-  name: "Architecture Lead",
-  version: "3.2.0",
-  knowledge_domains: [{ name: "api-design", file_count: 24 }, { name: "architecture", file_count: 31 }],
-  prompt: { path: "/srv/agents/architecture-lead/prompt.md", rel_path: "agents/architecture-lead/prompt.md" },
-  prompt_history: [{ sha: "a1b2c3d", subject: "Prefer additive API changes", date: "2026-12-02T16:40:00Z", author: "sir", is_head: true }],
-  changelog: "# Changelog\n## 3.2.0\n- additive API changes only\n## 3.1.0\n",
-};
-
 test("a training round proposed once stays one round when its first answer is lost", async ({ page }) => {
   const { token } = await signInByApi(page, uniqueEmail("train"));
-  await page.route("**/v1/agents/architecture-lead", async (route) => {
-    const answer = await route.fetch();
-    if (answer.status() === 404) await route.fulfill({ json: AGENT });
-    else await route.fulfill({ response: answer });
-  });
   // The first proposal reaches the service, but its answer never reaches the page.
   let lost = false;
   await page.route("**/v1/agents/architecture-lead/training-rounds", async (route) => {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "../crypto.h"
+#include "../knowledge/seeded_agents.h"
 
 namespace halcyr {
 
@@ -25,17 +26,30 @@ AgentRelease release(const std::string& agent, const std::string& version, const
   return {version, status, now - days_ago * kDay, "v2", sha256_hex(agent + "@" + version)};
 }
 
-std::vector<Agent> demo_agents(TimeMs now) {
-  std::vector<Agent> out;
-  {
-    Agent a{"head-of-architecture", "Head of Architecture", "Architecture lead · drift engine", "opus",
-            "shared", "1.4.0", "#FFC53D", 18432,
-            {{"c4-model", 14}, {"api-design", 11}, {"ddd", 9}, {"event-sourcing", 6}, {"k8s", 4}, {"sql", 3}, {"rag", 2}},
-            {}, "# Changelog\n\n- Prefer C4 container views for service boundaries\n* Flag drift between contract and handlers\n"
-                "- Cite the decision record when rejecting a design\nNotes on the release process.\n"
-                "- Keep diagrams under twelve boxes\n- Ask for the owning team before a cross-track change\n"
-                "- Never approve a schema change without a migration plan\n",
-            AgentMemory{true, true, false}, {}};
+std::optional<std::string> unless_empty(const std::string& s) {
+  return s.empty() ? std::nullopt : std::optional<std::string>(s);
+}
+
+// The registry's view of a seeded agent: its identity and domains from the seed,
+// a prompt sized by its domains, and its released version when it has one.
+Agent registry_agent(const SeededAgent& s, TimeMs now) {
+  Agent a{s.id, unless_empty(s.name), s.role, s.model, s.scope, unless_empty(s.version), unless_empty(s.color),
+          static_cast<std::int64_t>(3072 + 1536 * s.domains.size()), {}, {}, std::nullopt, std::nullopt, {}};
+  for (const auto& d : s.domains) a.domains.emplace_back(d.name, d.files);
+  if (a.version) a.releases = {release(a.id, *a.version, "published", 10, now)};
+  return a;
+}
+
+// What the registry knows beyond the seed for the agents with a recorded history.
+void add_history(Agent& a, TimeMs now) {
+  if (a.id == "head-of-architecture") {
+    a.prompt_bytes = 18432;
+    a.changelog =
+        "# Changelog\n\n- Prefer C4 container views for service boundaries\n* Flag drift between contract and handlers\n"
+        "- Cite the decision record when rejecting a design\nNotes on the release process.\n"
+        "- Keep diagrams under twelve boxes\n- Ask for the owning team before a cross-track change\n"
+        "- Never approve a schema change without a migration plan\n";
+    a.memory = AgentMemory{true, true, false};
     a.history = {commit(a.id, "Tighten the drift rules for gRPC contracts", "halcyr-bot", 1, now),
                  commit(a.id, "Add the C4 container checklist", "mara.l", 9, now),
                  commit(a.id, "Split the review rubric by domain", "halcyr-bot", 21, now),
@@ -44,37 +58,37 @@ std::vector<Agent> demo_agents(TimeMs now) {
                  commit(a.id, "First prompt", "ivo.k", 400, now)};
     a.releases = {release(a.id, "1.4.0", "published", 2, now), release(a.id, "1.3.2", "superseded", 30, now),
                   {"1.3.0", "retired", std::nullopt, std::nullopt, std::nullopt}};
-    out.push_back(std::move(a));
-  }
-  {
-    Agent a{"go-code-reviewer", "Go Code Reviewer", "Conformance review", "sonnet", "shared", "0.9.1",
-            "#F2884E", 9120, {{"go-idioms", 8}, {"grpc", 5}, {"testing", 3}}, {},
-            "- Reject handlers that swallow context cancellation\n- Require table tests for parsers\n",
-            AgentMemory{true, false, true}, {}};
+  } else if (a.id == "go-code-reviewer") {
+    a.prompt_bytes = 9120;
+    a.changelog = "- Reject handlers that swallow context cancellation\n- Require table tests for parsers\n";
+    a.memory = AgentMemory{true, false, true};
     a.history = {commit(a.id, "Require table tests for parsers", "halcyr-bot", 3, now),
                  commit(a.id, "Import the reviewer prompt", "ivo.k", 60, now)};
     a.releases = {release(a.id, "0.9.1", "published", 3, now), release(a.id, "0.9.0", "superseded", 40, now)};
-    out.push_back(std::move(a));
-  }
-  {
-    Agent a{"qa-backend", std::nullopt, "verify · tests", "haiku", "shared", std::nullopt, std::nullopt, 4096,
-            {{"integration-tests", 6}, {"db", 2}}, {}, std::nullopt, std::nullopt, {}};
+  } else if (a.id == "qa-backend") {
+    a.prompt_bytes = 4096;
     a.history = {commit(a.id, "Teach the fixture rules", "halcyr-bot", 14, now)};
-    out.push_back(std::move(a));
-  }
-  {
-    Agent a{"protocol-engineer", "Protocol Engineer", "Prose drift review", "fable", "shared", "2.1.0",
-            "#00B9AF", 7300, {{"protocol-specs", 12}}, {}, std::nullopt, AgentMemory{false, false, false}, {}};
+  } else if (a.id == "protocol-engineer") {
+    a.prompt_bytes = 7300;
+    a.memory = AgentMemory{false, false, false};
     a.history = {commit(a.id, "Compare prose against the wire format", "mara.l", 5, now)};
     a.releases = {release(a.id, "2.1.0", "published", 5, now)};
-    out.push_back(std::move(a));
+  } else if (a.id == "architecture-lead") {
+    a.prompt_bytes = 12800;
+    a.changelog = "# Changelog\n## 3.2.0\n- Additive API changes only\n## 3.1.0\n- Version every public contract\n";
+    a.memory = AgentMemory{true, true, true};
+    a.history = {commit(a.id, "Prefer additive API changes", "halcyr-bot", 13, now),
+                 commit(a.id, "Import the architecture lead prompt", "ivo.k", 90, now)};
+    a.releases = {release(a.id, "3.2.0", "published", 13, now), release(a.id, "3.1.0", "superseded", 70, now)};
   }
-  out.push_back({"briefwarden", "Briefwarden", "Brief · context", "opus", "shared", std::nullopt, "#36A5FD", 5200,
-                 {}, {}, std::nullopt, std::nullopt, {}});
-  out.push_back({"personal-secretary", "Personal Secretary", "Intake · triage", "  llama-3.3  ", "workspace",
-                 std::nullopt, std::nullopt, 2100, {{"inbox-rules", 1}}, {}, std::nullopt, std::nullopt, {}});
-  out.push_back({"release-scribe", "Release Scribe", "", "gpt-5.5", "local", std::nullopt, std::nullopt, 1300, {},
-                 {}, std::nullopt, std::nullopt, {}});
+}
+
+std::vector<Agent> demo_agents(TimeMs now) {
+  std::vector<Agent> out;
+  for (const auto& seeded : seeded_agents()) {
+    out.push_back(registry_agent(seeded, now));
+    add_history(out.back(), now);
+  }
   return out;
 }
 

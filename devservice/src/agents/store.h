@@ -2,7 +2,7 @@
 // The agents of each workspace (shared core agents and local ones) with their
 // prompt history, releases, memory scaffold and change log; the agents' own
 // commits (reviews); and each agent's access to the workspace's projects.
-// Every workspace starts with the demo agents; held in memory for the life of
+// Every workspace starts with the seeded agents; held in memory for the life of
 // the process.
 #include <map>
 #include <nlohmann/json.hpp>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "knowledge/seeded_agents.h"
+
 namespace halcyr {
 namespace {
 
@@ -52,6 +54,32 @@ TEST(AgentAccess, TheDocumentListsWiredTracksInProjectOrderWithTheirResources) {
   EXPECT_FALSE(doc["projects"][0]["resources"][0].contains("masked"));
   EXPECT_EQ(doc["projects"][1]["key"], "ops");
   EXPECT_EQ(doc["access"], json::parse(R"({"core":{"GitHub":"read"},"ops":{}})"));
+}
+
+TEST(AgentRegistry, HoldsEverySeededAgentAsTheVaultsAndTheAtlasKnowIt) {
+  AgentStore store;
+  const auto& listed = store.list("ws", 1'000'000'000'000);
+  ASSERT_EQ(listed.size(), seeded_agents().size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const Agent& a = listed[i];
+    const SeededAgent& s = seeded_agents()[i];
+    SCOPED_TRACE(s.id);
+    EXPECT_EQ(a.id, s.id);
+    EXPECT_EQ(a.name.value_or(""), s.name);
+    EXPECT_EQ(a.model, s.model);
+    EXPECT_EQ(a.scope, s.scope);
+    EXPECT_EQ(a.version.value_or(""), s.version);
+    ASSERT_EQ(a.domains.size(), s.domains.size());
+    for (std::size_t d = 0; d < s.domains.size(); ++d) {
+      EXPECT_EQ(a.domains[d], std::make_pair(s.domains[d].name, s.domains[d].files));
+    }
+    // The version a run loads is one the agent has released.
+    if (a.version) {
+      ASSERT_FALSE(a.releases.empty());
+      EXPECT_EQ(a.releases.front().version, *a.version);
+    }
+    EXPECT_EQ(agent_summary_json(a)["domain_count"], s.domains.size());
+  }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@ import { useCallback, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { QueryView } from "../../core/QueryView";
 import { ForceCanvas, type CanvasControl, type Frame } from "./ForceCanvas";
-import { drawVault } from "./drawVault";
+import { ScreenPoints } from "./batchedPaths";
+import { drawVault, vaultLabels } from "./drawVault";
 import { agentDisplayName } from "../display";
 import { useKnowledgeGraph } from "./queries";
 import type { KnowledgeGraph } from "./records";
@@ -78,15 +79,17 @@ function VaultBody({ graph, search }: { graph: KnowledgeGraph; search: string })
   const filter = { search, folder };
   const matches = filterActive(filter) ? graph.notes.map((n) => noteMatches(n, filter)) : null;
   const matchKey = matches?.join("") ?? "";
+  // The label sheet and the position buffers live as long as the vault; a search keeps them.
+  const drawing = useMemo(() => ({ labels: vaultLabels(graph.notes.map((n) => n.title)), points: new ScreenPoints() }), [graph]);
   const scene = useMemo(
     () => ({
+      ...drawing,
       hubs: graph.notes.map((n) => n.hub),
-      titles: graph.notes.map((n) => n.title),
       matches,
       near: (focus: number) => neighbourhood(focus, sim.links),
     }),
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the match list is compared by value
-    [graph, sim, matchKey],
+    [graph, sim, drawing, matchKey],
   );
   const draw = useCallback((frame: Frame) => drawVault(frame, scene), [scene]);
 

@@ -1,80 +1,86 @@
-// Drawing one frame of the knowledge vault. Titles are drawn with fillText: text, never markup.
+// Drawing one frame of the knowledge vault. Titles are drawn from a label sheet made with
+// fillText: text, never markup. Notes of one look share one fill.
 import type { Frame } from "./ForceCanvas";
-import { strokeBatched } from "./strokeBatched";
-import { drawnRadius, toScreen } from "./simulation";
+import { circlesPath, groupBy, strokeBatched, ScreenPoints } from "./batchedPaths";
+import { LabelSheet } from "./labelSheet";
+import { drawnRadius } from "./simulation";
 import { labelOpacity, labelShown, labelText, linkStyle, noteOpacity, type Emphasis } from "./vaultRules";
 
 export interface VaultScene {
   hubs: boolean[];
-  titles: string[];
+  /** The notes' labels (their cut titles). */
+  labels: LabelSheet;
   /** Which notes match the filter, or null without one. */
   matches: boolean[] | null;
   /** The neighbourhood of a focus node. */
   near(focus: number): Set<number>;
+  /** Screen positions, reused from frame to frame. */
+  points: ScreenPoints;
 }
 
+export const VAULT_LABEL_FONT = "11px Inter, system-ui, sans-serif";
+
+/** The label sheet of a vault's note titles. */
+export const vaultLabels = (titles: readonly string[]) => new LabelSheet(titles.map(labelText), VAULT_LABEL_FONT, "#dbe4ef", 11);
+
 const GRID = 22;
+const HUB = "106,156,204";
+const NOTE = "95,160,216";
 
 export function drawVault({ ctx, sim, view, width, height, hover, selected }: Frame, scene: VaultScene): void {
   const grid = GRID * view.scale;
   if (grid > 6) {
-    ctx.strokeStyle = "rgba(255,255,255,0.035)";
-    ctx.lineWidth = 1;
-    ctx.beginPath();
+    // Axis-aligned 1-pixel rectangles: the cheapest lines a canvas draws.
+    ctx.fillStyle = "rgba(255,255,255,0.035)";
     const ox = (((width / 2 + view.tx) % grid) + grid) % grid;
     const oy = (((height / 2 + view.ty) % grid) + grid) % grid;
-    for (let x = ox; x < width; x += grid) {
-      ctx.moveTo(x, 0);
-      ctx.lineTo(x, height);
-    }
-    for (let y = oy; y < height; y += grid) {
-      ctx.moveTo(0, y);
-      ctx.lineTo(width, y);
-    }
-    ctx.stroke();
+    for (let x = ox; x < width; x += grid) ctx.fillRect(x - 0.5, 0, 1, height);
+    for (let y = oy; y < height; y += grid) ctx.fillRect(0, y - 0.5, width, 1);
   }
   const focus = hover >= 0 ? hover : selected;
   const e: Emphasis = { near: focus >= 0 ? scene.near(focus) : null, matches: scene.matches };
-  const points = sim.bodies.map((b) => toScreen(view, b.x, b.y, width, height));
+  const at = scene.points;
+  at.project(sim.bodies, view, width, height);
+  const { xs, ys } = at;
 
   ctx.setLineDash([3, 4]);
-  strokeBatched(ctx, sim.links, points, (a, b) => linkStyle(a, b, e));
+  strokeBatched(ctx, sim.links, at, (a, b) => linkStyle(a, b, e));
   ctx.setLineDash([]);
 
-  ctx.font = "11px Inter, system-ui, sans-serif";
-  ctx.textAlign = "center";
-  ctx.textBaseline = "top";
-  sim.bodies.forEach((b, i) => {
-    const [x, y] = points[i];
-    const opacity = noteOpacity(i, e);
-    const r = drawnRadius(b.r, view.scale, sim.constants);
-    const colour = scene.hubs[i] ? "106,156,204" : "95,160,216";
-    ctx.globalAlpha = opacity;
-    ctx.fillStyle = `rgba(${colour},0.16)`;
-    ctx.beginPath();
-    ctx.arc(x, y, r * 2, 0, Math.PI * 2);
+  const n = sim.bodies.length;
+  const opacity = new Float64Array(n);
+  for (let i = 0; i < n; i++) opacity[i] = noteOpacity(i, e);
+  const factor = drawnRadius(1, view.scale, sim.constants);
+  // One glow fill and one dot fill per look (hub or not, opacity).
+  for (const [key, group] of groupBy(n, (i) => `${scene.hubs[i] ? 1 : 0} ${opacity[i]}`)) {
+    const hub = key.startsWith("1");
+    ctx.globalAlpha = opacity[group[0]!]!;
+    ctx.fillStyle = `rgba(${hub ? HUB : NOTE},0.16)`;
+    circlesPath(ctx, group, at, factor * 2);
     ctx.fill();
-    ctx.fillStyle = `rgb(${colour})`;
-    ctx.beginPath();
-    ctx.arc(x, y, r, 0, Math.PI * 2);
+    ctx.fillStyle = `rgb(${hub ? HUB : NOTE})`;
+    circlesPath(ctx, group, at, factor);
     ctx.fill();
-    if (scene.hubs[i]) {
+    if (hub) {
       ctx.strokeStyle = "rgba(230,240,255,0.7)";
       ctx.lineWidth = 1;
       ctx.stroke();
     }
-    if (i === hover || i === selected) {
-      ctx.strokeStyle = "#e6ebf2";
-      ctx.lineWidth = 1.5;
-      ctx.beginPath();
-      ctx.arc(x, y, r + 4, 0, Math.PI * 2);
-      ctx.stroke();
-    }
-    if (labelShown(x, y, width, height, opacity)) {
-      ctx.globalAlpha = labelOpacity(i, scene.hubs[i], e) * opacity;
-      ctx.fillStyle = "#dbe4ef";
-      ctx.fillText(labelText(scene.titles[i]), x, y + r + 3);
-    }
-  });
+  }
+  ctx.globalAlpha = 1;
+  ctx.strokeStyle = "#e6ebf2";
+  ctx.lineWidth = 1.5;
+  for (const i of new Set([hover, selected])) {
+    if (i < 0 || i >= n) continue;
+    ctx.globalAlpha = opacity[i]!;
+    ctx.beginPath();
+    ctx.arc(xs[i]!, ys[i]!, at.rs[i]! * factor + 4, 0, Math.PI * 2);
+    ctx.stroke();
+  }
+  for (let i = 0; i < n; i++) {
+    if (!labelShown(xs[i]!, ys[i]!, width, height, opacity[i]!)) continue;
+    ctx.globalAlpha = labelOpacity(i, scene.hubs[i]!, e) * opacity[i]!;
+    scene.labels.draw(ctx, i, xs[i]!, ys[i]! + at.rs[i]! * factor + 3);
+  }
   ctx.globalAlpha = 1;
 }

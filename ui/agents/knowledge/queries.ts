@@ -1,14 +1,13 @@
 // The vault and atlas reads over the response cache.
 import { useQuery } from "@tanstack/react-query";
-import { apiClient, unwrapResult } from "../../core/apiClient";
+import { requestJson, servicePath } from "../../core/jsonCall";
 import { agentKeys } from "../keys";
 import type { AgentAtlasDoc, KnowledgeGraph } from "./records";
 
 export function useKnowledgeGraph(agentId: string | null | undefined) {
   return useQuery<KnowledgeGraph>({
     queryKey: agentKeys.knowledgeGraph(agentId),
-    queryFn: async ({ signal }) =>
-      unwrapResult(await apiClient.GET("/v1/agents/{id}/knowledge-graph", { params: { path: { id: agentId! } }, signal })),
+    queryFn: ({ signal }) => requestJson<KnowledgeGraph>(servicePath(["v1", "agents", agentId!, "knowledge-graph"]), "knowledge graph", { signal }),
     enabled: !!agentId,
   });
 }
@@ -16,6 +15,6 @@ export function useKnowledgeGraph(agentId: string | null | undefined) {
 export function useAgentAtlas() {
   return useQuery<AgentAtlasDoc>({
     queryKey: agentKeys.atlas(),
-    queryFn: async ({ signal }) => unwrapResult(await apiClient.GET("/v1/agents/atlas", { signal })),
+    queryFn: ({ signal }) => requestJson<AgentAtlasDoc>(servicePath(["v1", "agents", "atlas"]), "agent atlas", { signal }),
   });
 }

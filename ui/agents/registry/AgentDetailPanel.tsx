@@ -1,11 +1,11 @@
-import type { ReactNode } from "react";
-import { ProblemBanner } from "../../core/ProblemBanner";
+import { QueryView } from "../../core/QueryView";
 import { Icon } from "../../shell/Icon";
 import { EffectiveGrantPanel } from "../access/EffectiveGrantPanel";
 import { AgentAvatar } from "../AgentAvatar";
+import { KnowledgeMapPanel } from "../knowledge/KnowledgeMapPanel";
 import { agentDisplayName, modelAlias, scopeLabel } from "../display";
 import { useAgent } from "../queries";
-import { isSharedScope } from "../records";
+import { isSharedScope, type AgentDetail } from "../records";
 import { MergeReviewPanel, ProjectAccessPanel, PromptHistoryPanel, ReleasesPanel, SharingPanel, TrainingPanel } from "./DetailPanels";
 import { shareLink } from "./rules";
 
@@ -16,8 +16,6 @@ export interface AgentDetailPanelProps {
   onOpenVault?: () => void;
   /** Opens the agent's training view; the "Train" action shows only when given. */
   onOpenTraining?: () => void;
-  /** The knowledge map panel (it reads the agent's vault), placed first. */
-  knowledgeMap?: ReactNode;
 }
 
 async function copyShareLink(id: string): Promise<void> {
@@ -28,11 +26,16 @@ async function copyShareLink(id: string): Promise<void> {
   }
 }
 
-export function AgentDetailPanel({ agentId, onOpenAccess, onOpenVault, onOpenTraining, knowledgeMap }: AgentDetailPanelProps) {
+export function AgentDetailPanel({ agentId, onOpenAccess, onOpenVault, onOpenTraining }: AgentDetailPanelProps) {
   const detail = useAgent(agentId);
-  if (detail.isPending) return <p className="agents-muted">Loading agent…</p>;
-  if (detail.isError) return <ProblemBanner error={detail.error} onRetry={() => void detail.refetch()} />;
-  const agent = detail.data;
+  return (
+    <QueryView query={detail} loading="Loading agent…" className="agents-muted">
+      {(agent) => <AgentDetailView agent={agent} onOpenAccess={onOpenAccess} onOpenVault={onOpenVault} onOpenTraining={onOpenTraining} />}
+    </QueryView>
+  );
+}
+
+function AgentDetailView({ agent, onOpenAccess, onOpenVault, onOpenTraining }: Omit<AgentDetailPanelProps, "agentId"> & { agent: AgentDetail }) {
   const name = agentDisplayName(agent.id, agent.name);
   const alias = modelAlias(agent.model);
   const shared = isSharedScope(agent.scope);
@@ -75,7 +78,7 @@ export function AgentDetailPanel({ agentId, onOpenAccess, onOpenVault, onOpenTra
         </div>
       </header>
       <div className="agent-detail__panels">
-        {knowledgeMap}
+        <KnowledgeMapPanel agentId={agent.id} />
         <PromptHistoryPanel agent={agent} />
         <SharingPanel agent={agent} />
         <TrainingPanel agent={agent} />

@@ -1,6 +1,6 @@
-import { useState, type ComponentType, type ReactNode } from "react";
+import { useState, type ComponentType } from "react";
 import { useSearchParams } from "react-router";
-import { ProblemBanner } from "../../core/ProblemBanner";
+import { QueryView } from "../../core/QueryView";
 import { AccessGraph } from "../access/AccessGraph";
 import { counted } from "../display";
 import { useAgents } from "../queries";
@@ -19,8 +19,6 @@ export interface AgentRegistryExtensions {
   Training?: ComponentType<{ agentId: string; onClose: () => void }>;
   /** The new-agent intake, opened over the screen by "New agent". */
   Forge?: ComponentType<{ onClose: () => void }>;
-  /** The detail's first panel, read from the agent's vault. */
-  knowledgeMap?: (agentId: string) => ReactNode;
 }
 
 type Tab = "roster" | "reviews" | "atlas";
@@ -52,8 +50,6 @@ export function AgentRegistryScreen({ extensions = {} }: { extensions?: AgentReg
   if (overlay?.kind === "training" && Training) return <Training agentId={overlay.agentId} onClose={() => setOverlay(null)} />;
 
   const tabs: Array<[Tab, string]> = [["roster", "Roster"], ["reviews", "Reviews"], ...(Atlas ? [["atlas", "Atlas"] as [Tab, string]] : [])];
-  const listed = agents.data ? filterAgents(agents.data, filter, search) : [];
-  const selected = selectedAgent(listed, chosen);
 
   return (
     <main className="agents-screen" aria-labelledby="agents-title">
@@ -77,49 +73,52 @@ export function AgentRegistryScreen({ extensions = {} }: { extensions?: AgentReg
         <ReviewsView onOpenAgent={openAgent} />
       ) : tab === "atlas" && Atlas ? (
         <Atlas onOpenAgent={openAgent} />
-      ) : agents.isPending ? (
-        <p className="agents-muted">Loading agents…</p>
-      ) : agents.isError ? (
-        <ProblemBanner error={agents.error} onRetry={() => void agents.refetch()} />
       ) : (
-        <div className="agents-screen__body">
-          <section className="agents-roster" aria-label="Roster">
-            <input
-              type="search"
-              className="agents-search"
-              placeholder="Search agents…"
-              aria-label="Search agents"
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-            />
-            <div className="agents-segment agents-segment--small" role="group" aria-label="Scope">
-              {FILTERS.map(([key, label]) => (
-                <button key={key} type="button" aria-pressed={filter === key} onClick={() => setFilter(key)}>
-                  {label}
-                </button>
-              ))}
-            </div>
-            <h2 className="agents-count">{counted(listed.length, "agent")}</h2>
-            <RosterList agents={listed} selected={selected?.id ?? null} onSelect={setChosen} />
-          </section>
-          <section className="agents-detail" aria-label="Agent detail">
-            {selected ? (
-              <AgentDetailPanel
-                key={selected.id}
-                agentId={selected.id}
-                onOpenAccess={() => setOverlay({ kind: "access", agentId: selected.id })}
-                onOpenVault={Vault ? () => setOverlay({ kind: "vault", agentId: selected.id }) : undefined}
-                onOpenTraining={Training ? () => setOverlay({ kind: "training", agentId: selected.id }) : undefined}
-                knowledgeMap={extensions.knowledgeMap?.(selected.id)}
-              />
-            ) : (
-              <div className="agents-card">
-                <strong>No agent selected</strong>
-                <p>Pick an agent from the roster.</p>
+        <QueryView query={agents} loading="Loading agents…" className="agents-muted">
+          {(all) => {
+            const listed = filterAgents(all, filter, search);
+            const selected = selectedAgent(listed, chosen);
+            return (
+              <div className="agents-screen__body">
+                <section className="agents-roster" aria-label="Roster">
+                  <input
+                    type="search"
+                    className="agents-search"
+                    placeholder="Search agents…"
+                    aria-label="Search agents"
+                    value={search}
+                    onChange={(e) => setSearch(e.target.value)}
+                  />
+                  <div className="agents-segment agents-segment--small" role="group" aria-label="Scope">
+                    {FILTERS.map(([key, label]) => (
+                      <button key={key} type="button" aria-pressed={filter === key} onClick={() => setFilter(key)}>
+                        {label}
+                      </button>
+                    ))}
+                  </div>
+                  <h2 className="agents-count">{counted(listed.length, "agent")}</h2>
+                  <RosterList agents={listed} selected={selected?.id ?? null} onSelect={setChosen} />
+                </section>
+                <section className="agents-detail" aria-label="Agent detail">
+                  {selected ? (
+                    <AgentDetailPanel
+                      key={selected.id}
+                      agentId={selected.id}
+                      onOpenAccess={() => setOverlay({ kind: "access", agentId: selected.id })}
+                      onOpenVault={Vault ? () => setOverlay({ kind: "vault", agentId: selected.id }) : undefined}
+                      onOpenTraining={Training ? () => setOverlay({ kind: "training", agentId: selected.id }) : undefined}
+                    />
+                  ) : (
+                    <div className="agents-card">
+                      <strong>No agent selected</strong>
+                      <p>Pick an agent from the roster.</p>
+                    </div>
+                  )}
+                </section>
               </div>
-            )}
-          </section>
-        </div>
+            );
+          }}
+        </QueryView>
       )}
     </main>
   );

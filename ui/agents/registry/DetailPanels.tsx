@@ -1,6 +1,6 @@
 // The panels of one agent's detail; each loads and fails on its own.
 import type { ReactNode } from "react";
-import { ProblemBanner } from "../../core/ProblemBanner";
+import { QueryView } from "../../core/QueryView";
 import { counted, dayText, scopeLabel } from "../display";
 import { useAgentVersions } from "../queries";
 import { isSharedScope, type AgentDetail } from "../records";
@@ -115,28 +115,28 @@ export function ReleasesPanel({ agent }: { agent: AgentDetail }) {
         Released versions of this agent — DB-native records minted by <code>/train</code> on release (artifact + provenance), <em>not git tags</em>. The{" "}
         <em>CURRENT</em> one is what a run loads.
       </p>
-      {versions.isPending ? (
-        <p className="agents-muted">Loading releases…</p>
-      ) : versions.isError ? (
-        <ProblemBanner error={versions.error} onRetry={() => void versions.refetch()} />
-      ) : versions.data.length === 0 ? (
-        <p className="agents-muted">No released versions yet — this agent has never been through /train.</p>
-      ) : (
-        <ul className="agent-releases">
-          {versions.data.map((v) => (
-            <li key={v.version}>
-              <strong>{v.version}</strong>
-              {isCurrentRelease(v, agent.version) && <span className="agent-tag agent-tag--current">CURRENT</span>}
-              {v.published_at ? <span className="agents-muted"> {v.published_at.slice(0, 10)}</span> : null}
-              <div className="agents-muted">
-                {v.status}
-                {v.schema_compat ? ` · compat ${v.schema_compat}` : ""}
-              </div>
-              {v.artifact_sha256 ? <div className="agents-muted">artifact {v.artifact_sha256.slice(0, 12)}</div> : null}
-            </li>
-          ))}
-        </ul>
-      )}
+      <QueryView query={versions} loading="Loading releases…" className="agents-muted">
+        {(releases) =>
+          releases.length === 0 ? (
+            <p className="agents-muted">No released versions yet — this agent has never been through /train.</p>
+          ) : (
+            <ul className="agent-releases">
+              {releases.map((v) => (
+                <li key={v.version}>
+                  <strong>{v.version}</strong>
+                  {isCurrentRelease(v, agent.version) && <span className="agent-tag agent-tag--current">CURRENT</span>}
+                  {v.published_at ? <span className="agents-muted"> {v.published_at.slice(0, 10)}</span> : null}
+                  <div className="agents-muted">
+                    {v.status}
+                    {v.schema_compat ? ` · compat ${v.schema_compat}` : ""}
+                  </div>
+                  {v.artifact_sha256 ? <div className="agents-muted">artifact {v.artifact_sha256.slice(0, 12)}</div> : null}
+                </li>
+              ))}
+            </ul>
+          )
+        }
+      </QueryView>
     </Panel>
   );
 }

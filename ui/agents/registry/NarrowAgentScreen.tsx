@@ -1,5 +1,5 @@
 import { Link, useParams } from "react-router";
-import { ProblemBanner } from "../../core/ProblemBanner";
+import { QueryView } from "../../core/QueryView";
 import { failureStatus } from "../../core/jsonCall";
 import { formatBytes } from "../../chat/fileTypes";
 import { agentRoster } from "../../runs/agentRoster";
@@ -10,7 +10,6 @@ export function NarrowAgentScreen() {
   const { agentId = "" } = useParams();
   const detail = useAgent(agentId);
   const roster = agentRoster(agentId);
-  const agent = detail.data;
   return (
     <main className="agents-narrow" aria-labelledby="agent-narrow-title">
       <header className="agents-narrow__head">
@@ -19,68 +18,66 @@ export function NarrowAgentScreen() {
         </Link>
         <h1 id="agent-narrow-title">{roster.name}</h1>
       </header>
-      {detail.isPending ? (
-        <p className="agents-muted">Loading agent…</p>
-      ) : detail.isError ? (
-        failureStatus(detail.error) === 404 ? (
-          <p className="agents-card">Agent not found.</p>
-        ) : (
-          <ProblemBanner error={detail.error} onRetry={() => void detail.refetch()} />
-        )
-      ) : agent ? (
-        <>
-          <section className="agents-narrow__hero">
-            <span className="agent-avatar agent-avatar--large" style={{ background: agent.color || roster.colour }} aria-hidden="true">
-              {roster.initials}
-            </span>
-            <div>
-              <strong>{roster.name}</strong>
-              <p className="agents-muted">{agent.role || agent.model || "—"}</p>
-            </div>
-          </section>
-          <dl className="agents-narrow__stats">
-            <div>
-              <dt>domains</dt>
-              <dd>{agent.domain_count}</dd>
-            </div>
-            <div>
-              <dt>version</dt>
-              <dd>{agent.version || "—"}</dd>
-            </div>
-            <div>
-              <dt>prompt</dt>
-              <dd>{formatBytes(agent.prompt_bytes)}</dd>
-            </div>
-          </dl>
-          {agent.knowledge_domains.length > 0 && (
-            <section aria-labelledby="agent-narrow-domains">
-              <h2 id="agent-narrow-domains">Knowledge domains</h2>
-              <div className="agents-chips">
-                {agent.knowledge_domains.map((d) => (
-                  <span key={d.name} className="agents-chip">
-                    {d.name} · {d.file_count}
-                  </span>
-                ))}
-              </div>
-            </section>
+      {detail.isError && failureStatus(detail.error) === 404 ? (
+        <p className="agents-card">Agent not found.</p>
+      ) : (
+        <QueryView query={detail} loading="Loading agent…" className="agents-muted">
+          {(agent) => (
+            <>
+              <section className="agents-narrow__hero">
+                <span className="agent-avatar agent-avatar--large" style={{ background: agent.color || roster.colour }} aria-hidden="true">
+                  {roster.initials}
+                </span>
+                <div>
+                  <strong>{roster.name}</strong>
+                  <p className="agents-muted">{agent.role || agent.model || "—"}</p>
+                </div>
+              </section>
+              <dl className="agents-narrow__stats">
+                <div>
+                  <dt>domains</dt>
+                  <dd>{agent.domain_count}</dd>
+                </div>
+                <div>
+                  <dt>version</dt>
+                  <dd>{agent.version || "—"}</dd>
+                </div>
+                <div>
+                  <dt>prompt</dt>
+                  <dd>{formatBytes(agent.prompt_bytes)}</dd>
+                </div>
+              </dl>
+              {agent.knowledge_domains.length > 0 && (
+                <section aria-labelledby="agent-narrow-domains">
+                  <h2 id="agent-narrow-domains">Knowledge domains</h2>
+                  <div className="agents-chips">
+                    {agent.knowledge_domains.map((d) => (
+                      <span key={d.name} className="agents-chip">
+                        {d.name} · {d.file_count}
+                      </span>
+                    ))}
+                  </div>
+                </section>
+              )}
+              {agent.prompt_history.length > 0 && (
+                <section aria-labelledby="agent-narrow-history">
+                  <h2 id="agent-narrow-history">Prompt history</h2>
+                  <ul className="agent-commits">
+                    {agent.prompt_history.slice(0, 5).map((c) => (
+                      <li key={c.sha}>
+                        <div>{c.subject}</div>
+                        <div className="agents-muted">
+                          {c.sha.slice(0, 8)} · {c.date}
+                        </div>
+                      </li>
+                    ))}
+                  </ul>
+                </section>
+              )}
+            </>
           )}
-          {agent.prompt_history.length > 0 && (
-            <section aria-labelledby="agent-narrow-history">
-              <h2 id="agent-narrow-history">Prompt history</h2>
-              <ul className="agent-commits">
-                {agent.prompt_history.slice(0, 5).map((c) => (
-                  <li key={c.sha}>
-                    <div>{c.subject}</div>
-                    <div className="agents-muted">
-                      {c.sha.slice(0, 8)} · {c.date}
-                    </div>
-                  </li>
-                ))}
-              </ul>
-            </section>
-          )}
-        </>
-      ) : null}
+        </QueryView>
+      )}
     </main>
   );
 }

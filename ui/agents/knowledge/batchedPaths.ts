@@ -1,0 +1,82 @@
+// Drawing many shapes with few canvas operations: screen positions projected into reused
+// buffers, links stroked as one path per style and dots of one look filled as one path.
+import type { Body, LinkPair, View } from "./simulation";
+
+/** Screen positions of the bodies, in buffers kept between frames. */
+export class ScreenPoints {
+  xs = new Float64Array(0);
+  ys = new Float64Array(0);
+  /** The bodies' radii in world units. */
+  rs = new Float64Array(0);
+
+  project(bodies: readonly Body[], view: View, width: number, height: number): void {
+    if (this.xs.length !== bodies.length) {
+      this.xs = new Float64Array(bodies.length);
+      this.ys = new Float64Array(bodies.length);
+      this.rs = new Float64Array(bodies.length);
+    }
+    const ox = width / 2 + view.tx;
+    const oy = height / 2 + view.ty;
+    for (let i = 0; i < bodies.length; i++) {
+      this.xs[i] = bodies[i]!.x * view.scale + ox;
+      this.ys[i] = bodies[i]!.y * view.scale + oy;
+      this.rs[i] = bodies[i]!.r;
+    }
+  }
+}
+
+export interface LinkStyle {
+  opacity: number;
+  width: number;
+}
+
+/** Strokes every link with one path per distinct style. */
+export function strokeBatched(
+  ctx: CanvasRenderingContext2D,
+  links: readonly LinkPair[],
+  at: ScreenPoints,
+  style: (a: number, b: number) => LinkStyle,
+  rgb = "140,180,220",
+): void {
+  const batches = new Map<number, { style: LinkStyle; pairs: LinkPair[] }>();
+  for (const link of links) {
+    const s = style(link[0], link[1]);
+    const key = s.opacity * 1024 + s.width;
+    let batch = batches.get(key);
+    if (!batch) batches.set(key, (batch = { style: s, pairs: [] }));
+    batch.pairs.push(link);
+  }
+  const { xs, ys } = at;
+  for (const { style: s, pairs } of batches.values()) {
+    ctx.strokeStyle = `rgba(${rgb},${s.opacity})`;
+    ctx.lineWidth = s.width;
+    ctx.beginPath();
+    for (const [a, b] of pairs) {
+      ctx.moveTo(xs[a]!, ys[a]!);
+      ctx.lineTo(xs[b]!, ys[b]!);
+    }
+    ctx.stroke();
+  }
+}
+
+/** Groups body indices by a key (a style), keeping each group in drawing order. */
+export function groupBy(count: number, keyOf: (i: number) => string): Map<string, number[]> {
+  const groups = new Map<string, number[]>();
+  for (let i = 0; i < count; i++) {
+    const key = keyOf(i);
+    const group = groups.get(key);
+    if (group) group.push(i);
+    else groups.set(key, [i]);
+  }
+  return groups;
+}
+
+/** Starts a path of one circle per body, of its radius times `factor`. */
+export function circlesPath(ctx: CanvasRenderingContext2D, indices: readonly number[], at: ScreenPoints, factor: number): void {
+  ctx.beginPath();
+  for (const i of indices) {
+    const r = at.rs[i]! * factor;
+    ctx.moveTo(at.xs[i]! + r, at.ys[i]!);
+    ctx.arc(at.xs[i]!, at.ys[i]!, r, 0, Math.PI * 2);
+  }
+}

@@ -1,0 +1,90 @@
+import { describe, expect, it } from "vitest";
+import { ScreenPoints } from "./batchedPaths";
+import { drawVault, vaultLabels } from "./drawVault";
+import { VAULT, createSimulation, toScreen, type LinkPair, type View } from "./simulation";
+import { neighbourhood } from "./vaultRules";
+
+/** A 2D context that records the calls that cost raster work. */
+function recorder() {
+  const calls: Array<[string, unknown[]]> = [];
+  const record =
+    (name: string) =>
+    (...args: unknown[]) =>
+      void calls.push([name, args]);
+  const ctx = {
+    globalAlpha: 1,
+    fillStyle: "",
+    strokeStyle: "",
+    lineWidth: 1,
+    font: "",
+    textAlign: "",
+    textBaseline: "",
+    getTransform: () => ({ a: 1 }),
+    setLineDash: () => {},
+    beginPath: () => {},
+    moveTo: () => {},
+    lineTo: () => {},
+    arc: () => {},
+    fill: record("fill"),
+    fillRect: () => {},
+    stroke: record("stroke"),
+    fillText: record("fillText"),
+    drawImage: record("drawImage"),
+  };
+  return { ctx: ctx as unknown as CanvasRenderingContext2D, count: (name: string) => calls.filter(([n]) => n === name).length, calls };
+}
+
+const VIEW: View = { scale: 0.5, tx: 0, ty: 0 };
+
+function frameOf(notes: number, hubEvery: number, opts: { hover?: number; matches?: boolean[] | null; view?: View } = {}) {
+  const links: LinkPair[] = Array.from({ length: notes - 1 }, (_, i) => [i, i + 1] as const);
+  const sim = createSimulation(Array.from({ length: notes }, () => 4), links, VAULT);
+  const titles = Array.from({ length: notes }, (_, i) => (i === 0 ? "<b>An unusually long title that is cut</b>" : `note ${i}`));
+  const rec = recorder();
+  drawVault(
+    { ctx: rec.ctx, sim, view: opts.view ?? VIEW, width: 4000, height: 4000, hover: opts.hover ?? -1, selected: -1 },
+    {
+      hubs: titles.map((_, i) => i % hubEvery === 0),
+      labels: vaultLabels(titles),
+      matches: opts.matches ?? null,
+      near: (f) => neighbourhood(f, links),
+      points: new ScreenPoints(),
+    },
+  );
+  return { ...rec, sim };
+}
+
+describe("drawVault", () => {
+  it("fills per look, not per note: the operations stay few as the vault grows", () => {
+    const small = frameOf(20, 5);
+    const large = frameOf(400, 5);
+    expect(large.count("fill")).toBe(small.count("fill"));
+    expect(large.count("fill")).toBe(4); // glow and dot, for hubs and for the others
+  });
+
+  it("splits the fills by opacity when a focus dims the notes outside it", () => {
+    expect(frameOf(50, 5, { hover: 10 }).count("fill")).toBe(8);
+  });
+
+  it("draws every visible title as cut text, and none for notes too faint to label", () => {
+    const shown = frameOf(30, 5);
+    const texts = shown.calls.filter(([n]) => n === "fillText").map(([, a]) => a[0]);
+    expect(texts).toHaveLength(30);
+    expect(texts[0]).toBe("<b>An unusually long titl…");
+    const filtered = frameOf(30, 5, { matches: Array.from({ length: 30 }, (_, i) => i < 3) });
+    expect(filtered.count("fillText")).toBe(3);
+  });
+});
+
+describe("ScreenPoints", () => {
+  it("projects bodies as toScreen does", () => {
+    const sim = createSimulation([3, 5, 7], [], VAULT);
+    const at = new ScreenPoints();
+    const view = { scale: 1.3, tx: 12, ty: -7 };
+    at.project(sim.bodies, view, 800, 600);
+    sim.bodies.forEach((b, i) => {
+      const [x, y] = toScreen(view, b.x, b.y, 800, 600);
+      expect([at.xs[i], at.ys[i], at.rs[i]]).toEqual([x, y, b.r]);
+    });
+  });
+});
