@@ -27,5 +27,7 @@ export default defineConfig({
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules", "dist", "e2e"],
     setupFiles: ["./test/setup.ts"],
+    // A guard against a hang, not a measure of speed (speed lives in bench/).
+    testTimeout: 20_000,
   },
 });
