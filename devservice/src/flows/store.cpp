@@ -1,5 +1,11 @@
 #include "store.h"
 
+#include <algorithm>
+
+#include "../crypto.h"
+#include "../json_body.h"
+#include "../problem.h"
+
 namespace halcyr {
 
 namespace {
@@ -26,7 +32,9 @@ std::map<std::string, FlowRecord> demo_flows(TimeMs now) {
          review,
          {{"id", "n4"}, {"type", "output"}, {"sub", "report"}}}},
        {"edges", json::array({json::array({"n0", "n1"}), json::array({"n1", "n2"}), json::array({"n2", "n3"}), json::array({"n3", "n4"})})}},
-      now};
+      now - 60 * 60 * 1000,
+      "private",
+      {}};
   out["flow-release-notes"] = {
       "flow-release-notes",
       "Release notes",
@@ -36,7 +44,9 @@ std::map<std::string, FlowRecord> demo_flows(TimeMs now) {
          action("n2", "Draft the notes", "protocol-engineer", "claude-opus-4", "Draft the release notes."),
          {{"id", "n3"}, {"type", "output"}, {"sub", "notes"}}}},
        {"edges", json::array({json::array({"n0", "n1"}), json::array({"n1", "n2"}), json::array({"n2", "n3"})})}},
-      now};
+      now - 60 * 1000,
+      "private",
+      {}};
   return out;
 }
 
@@ -48,7 +58,75 @@ nlohmann::json flow_json(const FlowRecord& flow) {
           {"graph", flow.graph},
           {"updated_at", format_iso8601(flow.updated_at)},
           {"schema_version", 1},
-          {"visibility", "private"}};
+          {"visibility", flow.visibility}};
+}
+
+namespace {
+
+constexpr std::size_t kMaxNodes = 2000;
+constexpr std::size_t kMaxEdges = 8000;
+
+void check_graph(const json& graph, BodyFields& fields) {
+  const auto nodes = graph.find("nodes");
+  if (nodes == graph.end() || !nodes->is_array()) {
+    fields.fail("graph", "nodes must be a list");
+  } else if (nodes->size() > kMaxNodes) {
+    fields.fail("graph", "a flow holds at most " + std::to_string(kMaxNodes) + " nodes");
+  } else {
+    for (const auto& node : *nodes) {
+      const bool ok = node.is_object() && node.contains("id") && node["id"].is_string() &&
+                      !node["id"].get<std::string>().empty() && node.contains("type") &&
+                      node["type"].is_string();
+      if (!ok) {
+        fields.fail("graph", "every node must be an object with a text id and type");
+        break;
+      }
+    }
+  }
+  const auto edges = graph.find("edges");
+  if (edges == graph.end() || !edges->is_array()) {
+    fields.fail("graph", "edges must be a list");
+  } else if (edges->size() > kMaxEdges) {
+    fields.fail("graph", "a flow holds at most " + std::to_string(kMaxEdges) + " edges");
+  } else {
+    for (const auto& edge : *edges) {
+      const bool ok = edge.is_array() && edge.size() >= 2 &&
+                      std::all_of(edge.begin(), edge.end(), [](const json& e) { return e.is_string(); });
+      if (!ok) {
+        fields.fail("graph", "every edge must be a list of at least two node ids");
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+FlowDraft parse_flow_body(const json& body, bool creating) {
+  BodyFields fields(body);
+  FlowDraft draft;
+  if (auto title = fields.text("title", true, 300)) {
+    draft.title = trim(*title);
+    if (draft.title.empty()) fields.fail("title", "must not be blank");
+  }
+  if (auto graph = fields.object("graph", true)) {
+    check_graph(*graph, fields);
+    draft.graph = *graph;
+  }
+  if (creating) {
+    fields.integer("schema_version", false, 1, 1);
+    if (auto visibility = fields.text("visibility", false, 20)) {
+      if (*visibility != "private" && *visibility != "workspace") {
+        fields.fail("visibility", "must be private or workspace");
+      }
+      draft.visibility = *visibility;
+    }
+  } else {
+    fields.forbid("schema_version", "is set when the flow is created");
+    fields.forbid("visibility", "is set when the flow is created");
+  }
+  fields.finish();
+  return draft;
 }
 
 std::map<std::string, FlowRecord>& FlowStore::of(const std::string& workspace_id, TimeMs now) {
@@ -63,6 +141,53 @@ std::optional<FlowRecord> FlowStore::find(const std::string& workspace_id,
   auto it = flows.find(flow_id);
   if (it == flows.end()) return std::nullopt;
   return it->second;
+}
+
+std::vector<FlowRecord> FlowStore::list(const std::string& workspace_id,
+                                        const std::optional<std::string>& epic, TimeMs now) {
+  std::vector<FlowRecord> out;
+  for (const auto& [id, flow] : of(workspace_id, now)) {
+    if (!epic || flow.epics.contains(*epic)) out.push_back(flow);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const FlowRecord& a, const FlowRecord& b) {
+    return a.updated_at > b.updated_at;
+  });
+  return out;
+}
+
+FlowRecord FlowStore::create(const std::string& workspace_id, FlowDraft draft, TimeMs now) {
+  auto& flows = of(workspace_id, now);
+  std::string id;
+  do id = "flow_" + to_hex(random_bytes(8));
+  while (flows.contains(id));
+  FlowRecord record{id, std::move(draft.title), std::move(draft.graph), now, std::move(draft.visibility), {}};
+  flows[id] = record;
+  return record;
+}
+
+std::optional<FlowRecord> FlowStore::update(const std::string& workspace_id,
+                                            const std::string& flow_id, FlowDraft draft,
+                                            TimeMs now) {
+  auto& flows = of(workspace_id, now);
+  auto it = flows.find(flow_id);
+  if (it == flows.end()) return std::nullopt;
+  it->second.title = std::move(draft.title);
+  it->second.graph = std::move(draft.graph);
+  it->second.updated_at = now;
+  return it->second;
+}
+
+bool FlowStore::remove(const std::string& workspace_id, const std::string& flow_id, TimeMs now) {
+  return of(workspace_id, now).erase(flow_id) > 0;
+}
+
+bool FlowStore::attach(const std::string& workspace_id, const std::string& flow_id,
+                       const std::string& epic, TimeMs now) {
+  auto& flows = of(workspace_id, now);
+  auto it = flows.find(flow_id);
+  if (it == flows.end()) return false;
+  it->second.epics.insert(epic);
+  return true;
 }
 
 }  // namespace halcyr

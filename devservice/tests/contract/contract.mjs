@@ -429,11 +429,38 @@ async function exercise() {
     await call('DELETE', '/v1/runs/{run_id}', { path: run(gated), token, expect: 204 });
     await call('DELETE', '/v1/runs/{run_id}', { path: run(gated), token, expect: 404 });
 
+    // Flows: list, create, read, update, attach to an epic, delete.
     const flow = (id) => `/v1/flows/${encodeURIComponent(id)}`;
+    const epicFlows = (epic) => `/v1/epics/${encodeURIComponent(epic)}/flows`;
+    const flowGraph = { nodes: [{ id: 'task', type: 'task', x: 220, y: 520, attach: [{ c: '#fff', v: 'a' }] }], edges: [['task', 'out', 'kept']] };
+    const made = await call('POST', '/v1/flows', { token, json: { title: 'Contract flow', graph: flowGraph, schema_version: 1, visibility: 'private' }, expect: 201 });
+    const madeId = made.json.flow_id;
+    await badBodies(call, 'POST', '/v1/flows', { token }, { title: ' ', graph: { nodes: [{ id: 1 }], edges: [['a']] } });
+    await call('POST', '/v1/flows', { json: { title: 'x', graph: flowGraph }, expect: 401 });
+    await call('POST', '/v1/flows', { token, workspace: 'ws_not_mine', json: { title: 'x', graph: flowGraph }, expect: 403 });
+    await call('GET', '/v1/flows', { token, expect: 200 });
+    await call('GET', '/v1/flows', { path: '/v1/flows?epic=%20', token, expect: 422 });
+    await call('GET', '/v1/flows', { expect: 401 });
+    await call('GET', '/v1/flows', { token, workspace: 'ws_not_mine', expect: 403 });
     await call('GET', '/v1/flows/{id}', { path: flow('flow-drift-review'), token, expect: 200 });
     await call('GET', '/v1/flows/{id}', { path: flow('flow-none'), token, expect: 404 });
     await call('GET', '/v1/flows/{id}', { path: flow('flow-drift-review'), expect: 401 });
     await call('GET', '/v1/flows/{id}', { path: flow('flow-drift-review'), token, workspace: 'ws_not_mine', expect: 403 });
+    await call('PUT', '/v1/flows/{id}', { path: flow(madeId), token, json: { title: 'Renamed', graph: flowGraph }, expect: 200 });
+    await call('PUT', '/v1/flows/{id}', { path: flow('flow-none'), token, json: { title: 'Renamed', graph: flowGraph }, expect: 404 });
+    await badBodies(call, 'PUT', '/v1/flows/{id}', { path: flow(madeId), token }, { title: 'x', graph: flowGraph, visibility: 'private' });
+    await call('PUT', '/v1/flows/{id}', { path: flow(madeId), json: { title: 'x', graph: flowGraph }, expect: 401 });
+    await call('PUT', '/v1/flows/{id}', { path: flow(madeId), token, workspace: 'ws_not_mine', json: { title: 'x', graph: flowGraph }, expect: 403 });
+    await call('POST', '/v1/epics/{epic}/flows', { path: epicFlows('EP 1/2'), token, json: { flow_id: madeId }, expect: 204 });
+    await call('GET', '/v1/flows', { path: `/v1/flows?epic=${encodeURIComponent('EP 1/2')}`, token, expect: 200 });
+    await call('POST', '/v1/epics/{epic}/flows', { path: epicFlows('EP-1'), token, json: { flow_id: 'flow-none' }, expect: 404 });
+    await badBodies(call, 'POST', '/v1/epics/{epic}/flows', { path: epicFlows('EP-1'), token }, { flow_id: 7 });
+    await call('POST', '/v1/epics/{epic}/flows', { path: epicFlows('EP-1'), json: { flow_id: madeId }, expect: 401 });
+    await call('POST', '/v1/epics/{epic}/flows', { path: epicFlows('EP-1'), token, workspace: 'ws_not_mine', json: { flow_id: madeId }, expect: 403 });
+    await call('DELETE', '/v1/flows/{id}', { path: flow(madeId), expect: 401 });
+    await call('DELETE', '/v1/flows/{id}', { path: flow(madeId), token, workspace: 'ws_not_mine', expect: 403 });
+    await call('DELETE', '/v1/flows/{id}', { path: flow(madeId), token, expect: 204 });
+    await call('DELETE', '/v1/flows/{id}', { path: flow(madeId), token, expect: 404 });
 
     // Models and provider accounts.
     const prov = (id, rest = '') => `/v1/providers/${encodeURIComponent(id)}${rest}`;
