@@ -433,8 +433,8 @@ async function exercise() {
     const flow = (id) => `/v1/flows/${encodeURIComponent(id)}`;
     const epicFlows = (epic) => `/v1/epics/${encodeURIComponent(epic)}/flows`;
     const flowGraph = { nodes: [{ id: 'task', type: 'task', x: 220, y: 520, attach: [{ c: '#fff', v: 'a' }] }], edges: [['task', 'out', 'kept']] };
-    const made = await call('POST', '/v1/flows', { token, json: { title: 'Contract flow', graph: flowGraph, schema_version: 1, visibility: 'private' }, expect: 201 });
-    const madeId = made.json.flow_id;
+    const madeFlow = await call('POST', '/v1/flows', { token, json: { title: 'Contract flow', graph: flowGraph, schema_version: 1, visibility: 'private' }, expect: 201 });
+    const madeId = madeFlow.json.flow_id;
     await badBodies(call, 'POST', '/v1/flows', { token }, { title: ' ', graph: { nodes: [{ id: 1 }], edges: [['a']] } });
     await call('POST', '/v1/flows', { json: { title: 'x', graph: flowGraph }, expect: 401 });
     await call('POST', '/v1/flows', { token, workspace: 'ws_not_mine', json: { title: 'x', graph: flowGraph }, expect: 403 });
