@@ -18,9 +18,3 @@ export const ARRIVAL_STATUS = ["locking arc-link...", "verifying checksum...", "
 export function shownPacket(items: readonly InboundPacket[], selectedId: string | null): InboundPacket | null {
   return items.find((p) => p.packet_id === selectedId) ?? items.find((p) => p.status === "pending") ?? items[0] ?? null;
 }
-
-/** The selection after a reload: kept while listed, else the first pending packet, else the first. */
-export function keptSelection(items: readonly InboundPacket[], selectedId: string | null): string | null {
-  if (selectedId && items.some((p) => p.packet_id === selectedId)) return selectedId;
-  return (items.find((p) => p.status === "pending") ?? items[0])?.packet_id ?? null;
-}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Chat } from "../chat/types";
-import { keptSelection, shownPacket } from "./arrival";
+import { shownPacket } from "./arrival";
 import { courierEvents, deliveryWait } from "./courier";
 import {
   DEFAULT_ASK,
@@ -254,13 +254,12 @@ describe("inbound packets", () => {
     ["selection gone: first pending", ["a:consumed", "b:pending"], "z", "b"],
     ["nothing pending: first", ["a:consumed", "b:rejected"], null, "a"],
     ["empty", [], "a", null],
-  ])("shown and kept packet: %s", (_, spec, selected, out) => {
+  ])("shown packet: %s", (_, spec, selected, out) => {
     const items = spec.map((s) => {
       const [packet_id, status] = s.split(":");
       return inbound({ packet_id, status });
     });
     expect(shownPacket(items, selected)?.packet_id ?? null).toBe(out);
-    expect(keptSelection(items, selected)).toBe(out);
   });
 });
 

@@ -1,6 +1,6 @@
 import { useQuery } from "@tanstack/react-query";
 import { fetchMe } from "../auth/authApi";
-import { apiClient, unwrapResult } from "../core/apiClient";
+import { inboundQuery } from "../handoff/inboundQuery";
 import { useHandoffIdentity } from "../handoff/useIdentity";
 
 export const INBOUND_POLL_MS = 15_000;
@@ -17,15 +17,8 @@ export function useProfile(enabled: boolean) {
  */
 export function useInboundCount(signedIn: boolean) {
   const { principal, workspace } = useHandoffIdentity();
-  const query = useQuery({
-    queryKey: ["handoff", "inbound", principal],
-    queryFn: async () => unwrapResult(await apiClient.GET("/v1/handoff/inbound", { params: { query: { principal_id: principal ?? "" } } })),
-    enabled: signedIn && principal !== null && workspace !== null,
-    staleTime: 0,
-    refetchInterval: INBOUND_POLL_MS,
-    retry: false,
-  });
   const active = signedIn && principal !== null && workspace !== null;
+  const query = useQuery({ ...inboundQuery(principal, workspace), enabled: active, refetchInterval: INBOUND_POLL_MS });
   const count = active && !query.isError ? (query.data?.pending_count ?? 0) : 0;
   return {
     count,
