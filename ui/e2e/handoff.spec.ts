@@ -38,9 +38,12 @@ test("a packet handed to a teammate is picked up into a new chat; the welcome pa
   await expect(panel.getByText("Pick a person, say what to send, and hit Dispatch. The Context Courier takes it from there.")).toBeVisible();
   await panel.getByRole("button", { name: /pick a person|Ines Marlow/ }).click();
   await expect(panel.getByRole("status").filter({ hasText: /people in this workspace/ })).toBeVisible();
-  await expect(panel.getByRole("option", { name: new RegExp(exactly(senderEmail.split("@")[0])) })).toHaveCount(0); // never oneself
+  const people = panel.getByRole("list", { name: "People" });
+  await expect(people.getByRole("button", { name: /Ines Marlow/ })).toBeVisible();
+  await expect(people.getByRole("button", { name: new RegExp(exactly(senderEmail.split("@")[0])) })).toHaveCount(0); // never oneself
   await panel.getByRole("searchbox", { name: "search people" }).fill(recipientName);
-  await panel.getByRole("option", { name: new RegExp(exactly(recipientName)) }).getByRole("button").click();
+  await expect(people.getByRole("button")).toHaveCount(1);
+  await people.getByRole("button", { name: new RegExp(exactly(recipientName)) }).click();
   await expect(panel.getByRole("button", { name: new RegExp(`^${exactly(recipientName)} member`) })).toBeVisible();
   expect(await seriousViolations(page)).toEqual([]);
 

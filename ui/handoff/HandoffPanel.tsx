@@ -222,7 +222,7 @@ function HandoffDialog({ onClose }: { onClose: () => void }) {
           <div className="handoff-main">
             <div className="handoff-to">
               <span className="handoff-label">To</span>
-              <button type="button" className="handoff-to__chosen" aria-expanded={pickerOpen} aria-haspopup="listbox" onClick={() => setPickerOpen((o) => !o)}>
+              <button type="button" className="handoff-to__chosen" aria-expanded={pickerOpen} onClick={() => setPickerOpen((o) => !o)}>
                 {recipient ? (
                   <>
                     <Avatar person={recipient} />
@@ -241,11 +241,12 @@ function HandoffDialog({ onClose }: { onClose: () => void }) {
                   {status}
                 </p>
                 {shown.length > 0 ? (
-                  <ul role="listbox" aria-label="People">
+                  <ul aria-label="People">
                     {shown.map((p) => (
-                      <li key={p.id} role="option" aria-selected={p.id === chosenId}>
+                      <li key={p.id}>
                         <button
                           type="button"
+                          aria-pressed={p.id === chosenId}
                           onClick={() => {
                             setChosenId(p.id);
                             setPickerOpen(false);

@@ -89,9 +89,9 @@ describe("HandoffPanel", { timeout: 30_000 }, () => {
     render(<HandoffPanel open onClose={onClose} />);
     await settle();
     expect(paths()).toEqual(["GET /v1/workspaces/ws_demo/members"]);
-    expect(screen.getByRole("button", { name: /^Mate Person/ })).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: /^Mate Person/ }));
-    expect(screen.queryByRole("option", { name: /Me Myself/ })).toBeNull();
+    expect(screen.getByRole("list", { name: "People" }).textContent).not.toContain("Me Myself");
+    fireEvent.click(screen.getByRole("button", { name: /^Mate Person.*mate@example\.com$/, pressed: true }));
 
     const brief = screen.getByRole("textbox", { name: "What to send" });
     fireEvent.change(brief, { target: { value: "Continue the port." } });
