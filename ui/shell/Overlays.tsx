@@ -1,23 +1,39 @@
-import { PlaceholderDialog } from "./PlaceholderDialog";
+import { HandoffPanel } from "../handoff/HandoffPanel";
+import { InboundPanel } from "../handoff/InboundPanel";
+import { usePickUp } from "../handoff/pickUp";
 import { ProfilePanel } from "./account/ProfilePanel";
 import { handoffDialogStore, useHandoffDialogOpen } from "./stores";
 import { Toasts } from "./Toasts";
 
 function HandoffDialog() {
   const open = useHandoffDialogOpen();
-  return open ? <PlaceholderDialog title="Hand off context" onClose={() => handoffDialogStore.setOpen(false)} /> : null;
+  return <HandoffPanel open={open} onClose={closeHandoff} />;
 }
 
-function InboundDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
-  return open ? <PlaceholderDialog title="Inbound hand-offs" onClose={onClose} /> : null;
+const closeHandoff = () => handoffDialogStore.setOpen(false);
+
+interface InboundProps {
+  inboundOpen: boolean;
+  /** Closes the inbound dialog (the shell re-polls the count). */
+  onInboundClose: () => void;
+  onInboundChanged: () => void;
+}
+
+function InboundDialog({ inboundOpen, onInboundClose, onInboundChanged }: InboundProps) {
+  const pickUp = usePickUp();
+  const onPickUp = (text: string) => {
+    onInboundClose();
+    pickUp(text);
+  };
+  return <InboundPanel open={inboundOpen} onClose={onInboundClose} onChanged={onInboundChanged} onPickUp={onPickUp} />;
 }
 
 /** Everything drawn over the screens: the hand-off dialogs, the profile panel and the toasts. */
-export function Overlays({ inboundOpen, onInboundClose }: { inboundOpen: boolean; onInboundClose: () => void }) {
+export function Overlays(inbound: InboundProps) {
   return (
     <>
       <HandoffDialog />
-      <InboundDialog open={inboundOpen} onClose={onInboundClose} />
+      <InboundDialog {...inbound} />
       <ProfilePanel />
       <Toasts />
     </>

@@ -44,7 +44,7 @@ export function WideShell() {
           </Suspense>
         </ErrorBoundary>
       </main>
-      <Overlays inboundOpen={inboundOpen} onInboundClose={closeInbound} />
+      <Overlays inboundOpen={inboundOpen} onInboundClose={closeInbound} onInboundChanged={inbound.repoll} />
     </div>
   );
 }

@@ -1,6 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { fetchMe } from "../auth/authApi";
-import { apiClient, unwrapResult } from "../core/apiClient";
+import { inboundQuery } from "../handoff/inboundQuery";
+import { useHandoffIdentity } from "../handoff/useIdentity";
 
 export const INBOUND_POLL_MS = 15_000;
 
@@ -9,17 +10,20 @@ export function useProfile(enabled: boolean) {
   return useQuery({ queryKey: ["auth", "me"], queryFn: fetchMe, staleTime: Infinity, retry: false, enabled });
 }
 
-/** How many inbound hand-offs wait for the current principal; 0 when signed out or on failure. */
+/**
+ * How many inbound hand-offs wait for the current principal, read from the token's own `sub`;
+ * 0 when signed out, on failure, or while there is no readable principal or active workspace
+ * (then nothing is polled).
+ */
 export function useInboundCount(signedIn: boolean) {
-  const sub = useProfile(signedIn).data?.sub;
-  const query = useQuery({
-    queryKey: ["handoff", "inbound", sub],
-    queryFn: async () => unwrapResult(await apiClient.GET("/v1/handoff/inbound", { params: { query: { principal_id: sub ?? "" } } })),
-    enabled: signedIn && typeof sub === "string" && sub !== "",
-    staleTime: 0,
-    refetchInterval: INBOUND_POLL_MS,
-    retry: false,
-  });
-  const count = signedIn && !query.isError ? (query.data?.pending_count ?? 0) : 0;
-  return { count, repoll: () => void query.refetch() };
+  const { principal, workspace } = useHandoffIdentity();
+  const active = signedIn && principal !== null && workspace !== null;
+  const query = useQuery({ ...inboundQuery(principal, workspace), enabled: active, refetchInterval: INBOUND_POLL_MS });
+  const count = active && !query.isError ? (query.data?.pending_count ?? 0) : 0;
+  return {
+    count,
+    repoll: () => {
+      if (active) void query.refetch();
+    },
+  };
 }

@@ -103,6 +103,13 @@ const std::vector<Migration>& migrations() {
            " data_base64 TEXT NOT NULL,"
            " updated_at INTEGER NOT NULL)",
        }},
+      {4,
+       {
+           // Hand-off packets remember the run they came from and how they were settled.
+           "ALTER TABLE handoff_packets ADD COLUMN source_run_id TEXT",
+           "ALTER TABLE handoff_packets ADD COLUMN target_run_id TEXT",
+           "ALTER TABLE handoff_packets ADD COLUMN handled_at INTEGER",
+       }},
   };
   return steps;
 }

@@ -297,6 +297,32 @@ async function exercise() {
     await call('GET', '/v1/handoff/inbound', { path: inbound(user.sub), expect: 401 });
     await call('GET', '/v1/handoff/inbound', { token, expect: 422 });
 
+    // Hand-off: send, pick up and reject, each principal bound to the token.
+    const ines = await signIn(call, 'ines.marlow@example.com');
+    const demo = { workspace: 'ws_demo' };
+    const packet = (to, extra = {}) => ({ workspace_id: 'ws_demo', source_workspace_id: 'ws_demo', target_workspace_id: 'ws_demo',
+      source_run_id: 'cs_contract', sender_principal_id: user.sub, recipient_principal_id: to, title: 'Handoff: contract',
+      summary: 'contract', seed_body: { version: 'kestrow.handoff.v1', intent: 'contract' }, ...extra });
+    const sentA = await call('POST', '/v1/handoff', { token, ...demo, json: packet(ines.sub), expect: 201 });
+    const sentB = await call('POST', '/v1/handoff', { token, ...demo, json: packet(ines.sub), expect: 201 });
+    await call('POST', '/v1/handoff', { token, ...demo, json: packet(ines.sub, { sender_principal_id: ines.sub }), expect: 403 });
+    await call('POST', '/v1/handoff', { json: packet(ines.sub), expect: 401 });
+    await badBodies(call, 'POST', '/v1/handoff', { token, ...demo }, packet(user.sub));
+    const inboundOf = (p) => `/v1/handoff/inbound?principal_id=${encodeURIComponent(p)}`;
+    await call('GET', '/v1/handoff/inbound', { path: inboundOf(ines.sub), token: ines.access_token, ...demo, expect: 200 });
+    for (const [verb, id, body] of [['consume', sentA.json.packet_id, { recipient_principal_id: ines.sub, target_run_id: 'kestrow-pickup-1' }],
+      ['reject', sentB.json.packet_id, { recipient_principal_id: ines.sub }]]) {
+      const t = `/v1/handoff/{packet_id}/${verb}`;
+      const at = `/v1/handoff/${encodeURIComponent(id)}/${verb}`;
+      const as = { token: ines.access_token, ...demo };
+      await call('POST', t, { path: at, ...as, json: { recipient_principal_id: user.sub }, expect: 403 });
+      await call('POST', t, { path: at, token, ...demo, json: { recipient_principal_id: user.sub }, expect: 404 });
+      await call('POST', t, { path: at, json: body, expect: 401 });
+      await badBodies(call, 'POST', t, { path: at, ...as }, { recipient_principal_id: 7 });
+      await call('POST', t, { path: at, ...as, json: body, expect: 200 });
+      await call('POST', t, { path: at, ...as, json: body, expect: 409 });
+    }
+
     // Chats, memory and attachments.
     const png = Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex').toString('base64');
     const sent = await call('POST', '/v1/chat', { token, json: { session_id: null, text: 'a table, math, code and links please',

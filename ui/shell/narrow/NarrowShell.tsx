@@ -64,7 +64,7 @@ export function NarrowShell() {
         </ErrorBoundary>
       </main>
       <NavigationDrawer open={drawerOpen} onClose={closeDrawer} />
-      <Overlays inboundOpen={inboundOpen} onInboundClose={closeInbound} />
+      <Overlays inboundOpen={inboundOpen} onInboundClose={closeInbound} onInboundChanged={inbound.repoll} />
     </div>
   );
 }
