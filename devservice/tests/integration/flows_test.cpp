@@ -40,7 +40,9 @@ class Flows : public ::testing::Test {
     const Answer a = call("GET", path);
     EXPECT_EQ(a.status, 200u) << a.body;
     std::vector<std::string> out;
-    for (const auto& f : a.json()["flows"]) out.push_back(f["title"]);
+    // Held by name: a range over a member of a temporary would outlive the temporary.
+    const auto body = a.json();
+    for (const auto& f : body["flows"]) out.push_back(f["title"]);
     return out;
   }
 };
@@ -177,8 +179,11 @@ TEST_F(Flows, ARunOfASavedFlowNamesItsStepsAfterTheNodes) {
       {"nodes", {{{"id", "task"}, {"type", "task"}, {"brief", "b"}},
                  {{"id", "stepA"}, {"type", "action"}, {"cap", "First"}, {"agent", "qa-backend"}, {"models", {"canonry"}}},
                  {{"id", "out"}, {"type", "output"}}}},
-      {"edges", {{"task", "stepA"}, {"stepA", "out"}}}};
-  const std::string id = call("POST", "/v1/flows", {{"title", "Runnable"}, {"graph", graph}}).json()["flow_id"];
+      // Spelled as arrays: pairs of strings in braces would make an object.
+      {"edges", json::array({json::array({"task", "stepA"}), json::array({"stepA", "out"})})}};
+  const Answer made = call("POST", "/v1/flows", {{"title", "Runnable"}, {"graph", graph}});
+  ASSERT_EQ(made.status, 201u) << made.body;
+  const std::string id = made.json()["flow_id"];
   const Answer run = send_json(port, "POST", "/v1/runs", {{"flow_id", id}},
                                bearer(user.token, {{"Idempotency-Key", "flow-run-1"}}));
   ASSERT_EQ(run.status, 201u) << run.body;
