@@ -112,9 +112,10 @@ const section = [
   `| frames while fed | ${c.fps.toFixed(1)} per second, longest gap ${c.longestFrame.toFixed(0)} ms |`,
   `| pane still following the end when the feed stops | ${c.atEnd ? "yes" : "no"} |`,
   "",
-  `Goal: no task over 50 ms while fed — ${c.longest <= 50 ? "met" : "missed"}.`,
+  `Goal: no task over 50 ms while fed, the pane still following — ${c.longest <= 50 && c.atEnd ? "met" : "missed"}.`,
   "",
-  "The fold keeps items in a structure-sharing list (the last item apart, full blocks of 32 in a tree) and keys in a log shared along one line of versions, so a delta copies nothing but the item it changes. The console draws only the rows near the visible part of the stage and redraws only the rows whose items changed; what remains per frame is linear in the transcript (grouping by step, the stage's output text, the row heights) plus layout and the rich text of the growing message and output.",
+  "The fold keeps items in a structure-sharing list (the last item apart, full blocks of 32 in a tree) and keys in a log shared along one line of versions, so a delta copies nothing but the item it changes. The console receives the folded transcript at most once per displayed frame (connection changes at once), draws only the rows near the visible part of the stage and redraws only the rows whose items changed; it follows the end by scrolling at the start of the next frame, where the frame's own layout is read, instead of forcing a layout after each change. A long growing paragraph of output is parsed in pieces cached by their text, so a tick parses only its last piece. What remains per frame is linear in the transcript (grouping by step, the row heights), a few milliseconds at 10,000 items.",
+  "",
   "",
 ].join("\n");
 process.stdout.write(section);

@@ -5,7 +5,7 @@ import { ProblemBanner } from "../core/ProblemBanner";
 import { useFlowRecord } from "../flows/flowRecord";
 import { ApprovalControl } from "./ApprovalControl";
 import { ArtifactsPanel } from "./ArtifactsPanel";
-import { artifactsCounter, consoleSteps, contentSignature, liveIndex, progressCount, shownGroup, shownIndex } from "./consoleModel";
+import { artifactsCounter, consoleSteps, contentSignature, liveIndex, progressCount, shownGroup, shownIndex, stickAfterScroll } from "./consoleModel";
 import { groupTranscriptBySteps, stepOutputText } from "./grouping";
 import { runKeys } from "./keys";
 import { useCancelRun, useRunArtifacts, useRunDetail, useRunTrace } from "./queries";
@@ -66,7 +66,7 @@ function Console({ runId }: { runId: string }) {
     void cache.invalidateQueries({ queryKey: runKeys.detail(runId), exact: true });
   }, [stream.conn, status, runId, cache]);
 
-  // Follow the end of the shown stage while sticking; a new stage starts at its top.
+  // Follow the end of the shown stage while sticking; showing another stage sticks again.
   const shownKey = group?.stepId ?? `none-${shown}`;
   const output = useMemo(() => (group ? stepOutputText(group) : ""), [group]);
   const signature = contentSignature(group, output.length);
@@ -75,9 +75,6 @@ function Console({ runId }: { runId: string }) {
     setStuckFor(shownKey);
     setStick(true);
   }
-  useLayoutEffect(() => {
-    if (pane.current) pane.current.scrollTop = 0;
-  }, [shownKey]);
   // Scrolled at the start of the next frame rather than right after the commit: reading the
   // height there uses the layout the frame makes anyway, instead of forcing one more.
   useLayoutEffect(() => {
@@ -88,9 +85,13 @@ function Console({ runId }: { runId: string }) {
     });
     return () => cancelAnimationFrame(frame);
   }, [signature, stick]);
+  const lastTop = useRef(0);
   const onScroll = () => {
     const el = pane.current;
-    if (el) setStick(el.scrollHeight - el.scrollTop - el.clientHeight < BOTTOM_SLACK_PX);
+    if (!el) return;
+    const next = stickAfterScroll(stick, lastTop.current, el.scrollTop, el.scrollHeight - el.clientHeight, BOTTOM_SLACK_PX);
+    lastTop.current = el.scrollTop;
+    if (next !== stick) setStick(next);
   };
   const jumpToLatest = () => {
     setStick(true);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { artifactsCounter, consoleSteps, liveIndex, orderArtifacts, prettyJson, shownGroup, shownIndex } from "./consoleModel";
+import { artifactsCounter, consoleSteps, liveIndex, orderArtifacts, prettyJson, shownGroup, shownIndex, stickAfterScroll } from "./consoleModel";
 import { groupTranscriptBySteps } from "./grouping";
 import type { Artifact, TraceStep } from "./records";
 import { ev, fold } from "./testing/events";
@@ -95,5 +95,18 @@ describe("artifacts", () => {
   it("pretty-prints JSON that parses and leaves broken JSON unchanged", () => {
     expect(prettyJson('{"a":[1]}')).toBe('{\n  "a": [\n    1\n  ]\n}');
     expect(prettyJson('{"a":')).toBe('{"a":');
+  });
+});
+
+describe("stickAfterScroll", () => {
+  it.each([
+    // stick, from, to, end, expected, why
+    [false, 100, 950, 1000, true, "reaching the end follows again"],
+    [true, 900, 200, 1000, false, "scrolling up leaves the end"],
+    [true, 900, 990, 2400, true, "content grew under a following pane: the end moved away, the operator did not"],
+    [false, 200, 400, 2400, false, "scrolling down short of the end keeps not following"],
+    [true, 0, 0, 0, true, "a pane with nothing to scroll follows"],
+  ])("%s from %i to %i of %i → %s (%s)", (stick, from, to, end, expected) => {
+    expect(stickAfterScroll(stick, from, to, end, 80)).toBe(expected);
   });
 });

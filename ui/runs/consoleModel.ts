@@ -86,6 +86,18 @@ export function progressCount(items: readonly TranscriptItem[]): number {
   return n;
 }
 
+/**
+ * Whether the pane keeps following the end after a scroll from `from` to `to` (`end` is the
+ * furthest it can scroll). Near the end it follows; moving up stops it. Content growing under a
+ * following pane moves the end away before the scroll to it is seen: that is not the operator
+ * leaving the end, so a scroll that did not move up changes nothing.
+ */
+export function stickAfterScroll(stick: boolean, from: number, to: number, end: number, slack: number): boolean {
+  if (end - to < slack) return true;
+  if (to < from) return false;
+  return stick;
+}
+
 /** What the shown stage looks like now: the pane follows the end while this changes. */
 export function contentSignature(group: StepGroup | null, outputLength: number): string {
   if (!group) return "";
