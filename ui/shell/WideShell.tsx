@@ -4,7 +4,7 @@ import { useSession } from "../core/useSession";
 import { WorkspaceDrawer } from "../org/WorkspaceDrawer";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { Overlays } from "./Overlays";
-import { useInboundCount } from "./profile";
+import { useInboundDialog } from "./profile";
 import { RoutedScreen } from "./RoutedScreen";
 import { wideRoutes } from "./routes";
 import { handoffDialogStore } from "./stores";
@@ -15,23 +15,13 @@ export function WideShell() {
   const location = useLocation();
   const { activeWorkspaceId } = useSession();
   const [drawerOpen, setDrawerOpen] = useState(false);
-  const [inboundOpen, setInboundOpen] = useState(false);
-  const inbound = useInboundCount(true);
-
-  const openInbound = () => {
-    setInboundOpen(true);
-    inbound.repoll();
-  };
-  const closeInbound = () => {
-    setInboundOpen(false);
-    inbound.repoll();
-  };
+  const inbound = useInboundDialog();
 
   return (
     <div className="app">
       <TopBar
         onHandoff={() => handoffDialogStore.setOpen(true)}
-        onInbound={openInbound}
+        onInbound={inbound.show}
         inboundCount={inbound.count}
         onDrawerToggle={() => setDrawerOpen((o) => !o)}
         drawerOpen={drawerOpen}
@@ -44,7 +34,7 @@ export function WideShell() {
           </Suspense>
         </ErrorBoundary>
       </main>
-      <Overlays inboundOpen={inboundOpen} onInboundClose={closeInbound} onInboundChanged={inbound.repoll} />
+      <Overlays inboundOpen={inbound.open} onInboundClose={inbound.close} onInboundChanged={inbound.changed} />
     </div>
   );
 }

@@ -1,4 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
+import { useState } from "react";
 import { fetchMe } from "../auth/authApi";
 import { inboundQuery } from "../handoff/inboundQuery";
 import { useHandoffIdentity } from "../handoff/useIdentity";
@@ -25,5 +26,27 @@ export function useInboundCount(signedIn: boolean) {
     repoll: () => {
       if (active) void query.refetch();
     },
+  };
+}
+
+/**
+ * The inbound dialog's open flag with the count it shows: opening and closing it re-poll the
+ * count at once, as does a change made inside it (`changed`).
+ */
+export function useInboundDialog() {
+  const inbound = useInboundCount(true);
+  const [open, setOpen] = useState(false);
+  return {
+    count: inbound.count,
+    open,
+    show: () => {
+      setOpen(true);
+      inbound.repoll();
+    },
+    close: () => {
+      setOpen(false);
+      inbound.repoll();
+    },
+    changed: inbound.repoll,
   };
 }

@@ -4,7 +4,7 @@ import { isOnboarded } from "../../auth/userRecord";
 import { useSession } from "../../core/useSession";
 import { ErrorBoundary } from "../ErrorBoundary";
 import { Overlays } from "../Overlays";
-import { useInboundCount } from "../profile";
+import { useInboundDialog } from "../profile";
 import { RoutedScreen } from "../RoutedScreen";
 import { handoffDialogStore } from "../stores";
 import { BackHeader } from "./BackHeader";
@@ -25,22 +25,12 @@ export function NarrowShell() {
   const { activeWorkspaceId } = useSession();
   const shell = useRef<HTMLDivElement>(null);
   const [drawerOpen, setDrawerOpen] = useState(false);
-  const [inboundOpen, setInboundOpen] = useState(false);
-  const inbound = useInboundCount(true);
+  const inbound = useInboundDialog();
   const fit = useKeyboardFit();
 
   const openDrawer = useCallback(() => setDrawerOpen(true), []);
   const closeDrawer = useCallback(() => setDrawerOpen(false), []);
   useSwipe(shell, fromShellEdge, openDrawer);
-
-  const openInbound = () => {
-    setInboundOpen(true);
-    inbound.repoll();
-  };
-  const closeInbound = () => {
-    setInboundOpen(false);
-    inbound.repoll();
-  };
 
   const chrome = narrowChrome(resolveNarrow(location.pathname, isOnboarded()));
 
@@ -53,7 +43,7 @@ export function NarrowShell() {
       style={fit ? { height: `${fit.height}px`, top: `${fit.offsetTop}px` } : undefined}
     >
       {chrome.kind === "app-bar" && (
-        <NarrowAppBar onMenu={openDrawer} onInbound={openInbound} onHandoff={() => handoffDialogStore.setOpen(true)} inboundCount={inbound.count} />
+        <NarrowAppBar onMenu={openDrawer} onInbound={inbound.show} onHandoff={() => handoffDialogStore.setOpen(true)} inboundCount={inbound.count} />
       )}
       {chrome.kind === "back" && <BackHeader title={chrome.title} />}
       <main className="narrow-shell__screen screen-area" key={activeWorkspaceId ?? "none"}>
@@ -64,7 +54,7 @@ export function NarrowShell() {
         </ErrorBoundary>
       </main>
       <NavigationDrawer open={drawerOpen} onClose={closeDrawer} />
-      <Overlays inboundOpen={inboundOpen} onInboundClose={closeInbound} onInboundChanged={inbound.repoll} />
+      <Overlays inboundOpen={inbound.open} onInboundClose={inbound.close} onInboundChanged={inbound.changed} />
     </div>
   );
 }
