@@ -25,7 +25,7 @@ function resolves(base: string): boolean {
 describe("benchmark sources", () => {
   it("finds the benchmark pages and runners", () => {
     expect(sources.map((f) => f.slice(bench.length + 1)).sort()).toEqual(
-      expect.arrayContaining(["markdown/page.tsx", "markdown/run.mjs", "layout/page.ts", "layout/run.mjs", "bundle/measure.mjs"]),
+      expect.arrayContaining(["markdown/page.tsx", "markdown/run.mjs", "layout/page.tsx", "layout/run.mjs", "bundle/measure.mjs"]),
     );
   });
 
