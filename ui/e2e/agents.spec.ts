@@ -71,8 +71,9 @@ test("a failed access change shows the problem and leaves the access as it was",
 });
 
 test("the narrow agent screen tells a missing agent from a failed load", async ({ page, request }) => {
-  await page.setViewportSize({ width: 420, height: 800 });
   await signInByApi(page, uniqueEmail("agents-narrow"));
+  // Narrowed once signed in: signing in waits for the wide frame.
+  await page.setViewportSize({ width: 420, height: 800 });
   await page.goto("/agents");
   await page.getByRole("link", { name: /QA Backend/ }).click();
   await expect(page).toHaveURL(/\/agents\/qa-backend$/);
