@@ -168,6 +168,49 @@ describe("queued turns go to the chat they were typed into", () => {
   });
 });
 
+describe("a list read before the store's own changes does not undo them", () => {
+  it("keeps the chat a first message created and the answer held, and leaves deleted chats out", async () => {
+    const { store, service } = setup();
+    service.on("GET /v1/chat/sessions", () => reply({ sessions: [session("x", ["a", "b"]), session("y", ["c", "d"])] }));
+    await store.hydrate();
+    store.select("x");
+    await settle();
+    // The refresh reads the list before the answers below and the delete: it lands after them.
+    const list = deferred();
+    service.on("GET /v1/chat/sessions", () => list.promise);
+    const refresh = store.hydrate(true);
+    service.on("POST /v1/chat", () => reply({ session: session("x", ["a", "b", "more", "ok"], { ts: 2000 }) }), () => reply({ session: session("n1", ["picked up", "sure"]) }));
+    store.send("more");
+    await settle();
+    store.newChat();
+    store.send("picked up");
+    await settle();
+    await store.deleteChat("y");
+    list.resolve(reply({ sessions: [session("x", ["a", "b"]), session("y", ["c", "d"])] }));
+    await refresh;
+    expect(store.get().chats.map((c) => [c.id, c.messages.length])).toEqual([
+      ["x", 4],
+      ["n1", 2],
+    ]);
+    expect(store.get().curId).toBe("n1");
+  });
+
+  it("a later list is taken whole: what it no longer has is gone", async () => {
+    const { store, service } = setup();
+    service.on("POST /v1/chat", () => reply({ session: session("n1", ["hi", "hello"]) }));
+    const list = deferred();
+    service.on("GET /v1/chat/sessions", () => list.promise, () => reply({ sessions: [] }));
+    const first = store.hydrate(true);
+    store.send("hi");
+    await settle();
+    list.resolve(reply({ sessions: [] }));
+    await first;
+    expect(store.get().chats.map((c) => c.id)).toEqual(["n1"]);
+    await store.hydrate(true);
+    expect(store.get().chats).toEqual([]);
+  });
+});
+
 describe("a failed send", () => {
   it.each([
     ["a detail", () => reply({ detail: "model pool exhausted" }, 503), "model pool exhausted"],

@@ -1,5 +1,5 @@
 // The conversation of the active workspace: chats, transcripts, memory and the outbox.
-import { applyAnswer, isWorkspaceSwitch, mergeHydrated, mergeUnsent, remapPending, rollbackBubble, titleFrom, bubbleText, wantsDeepThought, type OutboxItem } from "./outbox";
+import { applyAnswer, isWorkspaceSwitch, keepLocalChanges, mergeHydrated, mergeUnsent, remapPending, rollbackBubble, titleFrom, bubbleText, wantsDeepThought, type LocalChange, type OutboxItem } from "./outbox";
 import { carrySentImages } from "./fileCaches";
 import { readChatPrefs, writeChatPrefs } from "./prefs";
 import { MEMORY_ID, PENDING_ID, type Chat, type ChatFile, type ChatState, type ChatView, type Memory, type MemoryPicture, type PendingAttachment } from "./types";
@@ -70,6 +70,15 @@ export function createChatStore(deps: ChatStoreDeps) {
   // Bumped by every workspace switch: an answer that lands under another generation is dropped.
   let generation = 0;
   let listLoad: Promise<void> | null = null;
+  // Answers and removals made while list loads were on their way, in order: a load keeps those
+  // made after it started, since the list it reads may predate them.
+  const changes: (LocalChange & { seq: number })[] = [];
+  let changeSeq = 0;
+  let loadsOut = 0;
+
+  function noteChange(id: string, gone: boolean) {
+    if (loadsOut > 0) changes.push({ id, gone, seq: ++changeSeq });
+  }
 
   function patch(next: Partial<ChatState>) {
     const before = state;
@@ -106,13 +115,16 @@ export function createChatStore(deps: ChatStoreDeps) {
   }
 
   async function loadList(gen: number) {
+    const since = changeSeq;
+    loadsOut += 1;
     try {
       const body = await json("/v1/chat/sessions", "sessions");
       if (gen !== generation) return;
       const incoming = (Array.isArray(body.sessions) ? body.sessions : []).map(chatFromWire);
       // The placeholder of a first message still on its way is not the service's yet: it stays.
       const placeholder = outbox.some((item) => item.into === PENDING_ID) ? state.chats.find((c) => c.id === PENDING_ID) : undefined;
-      const merged = mergeHydrated(state.chats, incoming);
+      const later = changes.filter((c) => c.seq > since);
+      const merged = keepLocalChanges(mergeHydrated(state.chats, incoming), state.chats, later);
       patch({
         chats: placeholder ? [...merged, placeholder] : merged,
         memory: memoryFromWire(body.memory),
@@ -124,6 +136,9 @@ export function createChatStore(deps: ChatStoreDeps) {
     } catch (error) {
       if (gen !== generation) return;
       patch({ loaded: true, error: failureMessage(error, "Could not load chats.") });
+    } finally {
+      loadsOut -= 1;
+      if (loadsOut === 0) changes.length = 0;
     }
   }
 
@@ -165,6 +180,7 @@ export function createChatStore(deps: ChatStoreDeps) {
         if (item.attachments) carrySentImages(item.attachments, sentFiles(answer));
         if (gen !== generation) continue;
         if (sentTo === PENDING_ID) remapPending(outbox, answer.id);
+        noteChange(answer.id, false);
         patch({
           chats: applyAnswer(state.chats, sentTo, answer, outbox),
           curId: state.curId === sentTo ? answer.id : state.curId,
@@ -256,6 +272,7 @@ export function createChatStore(deps: ChatStoreDeps) {
     },
 
     async deleteChat(id: string): Promise<void> {
+      noteChange(id, true);
       patch({ chats: state.chats.filter((c) => c.id !== id), curId: state.curId === id ? null : state.curId });
       try {
         const res = await call(`/v1/chat/sessions/${encodeURIComponent(id)}`, "DELETE");
@@ -276,6 +293,7 @@ export function createChatStore(deps: ChatStoreDeps) {
         return;
       }
       if (gen !== generation) return;
+      noteChange(id, true);
       patch({ chats: state.chats.filter((c) => c.id !== id), curId: state.curId === id ? MEMORY_ID : state.curId });
       try {
         const res = await call(`/v1/chat/sessions/${encodeURIComponent(id)}`, "DELETE");
@@ -312,6 +330,7 @@ export function createChatStore(deps: ChatStoreDeps) {
       try {
         const body = await json("/v1/chat/compact-all", "compact-all", "POST");
         if (gen !== generation) return;
+        for (const chat of state.chats) noteChange(chat.id, true);
         patch({ chats: [], curId: MEMORY_ID, memory: memoryFromWire(body.memory), picture: pictureFromWire(body.picture) });
       } catch (error) {
         if (gen === generation) patch({ error: failureMessage(error, "Compact all failed.") });

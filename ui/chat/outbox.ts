@@ -98,6 +98,33 @@ export function mergeHydrated(held: Chat[], incoming: Chat[]): Chat[] {
   });
 }
 
+/** A chat this store answered into or removed while a list load was on its way. */
+export interface LocalChange {
+  id: string;
+  gone: boolean;
+}
+
+/**
+ * A list read before an answer or a removal does not undo it: a removed chat stays out, and an
+ * answered one keeps the version held (added when the list did not have it yet).
+ */
+export function keepLocalChanges(listed: Chat[], held: Chat[], changes: LocalChange[]): Chat[] {
+  if (changes.length === 0) return listed;
+  const byId = new Map(changes.map((c) => [c.id, c]));
+  const out: Chat[] = [];
+  for (const chat of listed) {
+    const change = byId.get(chat.id);
+    if (!change) out.push(chat);
+    else if (!change.gone) out.push(held.find((h) => h.id === chat.id) ?? chat);
+  }
+  for (const change of byId.values()) {
+    if (change.gone || out.some((c) => c.id === change.id)) continue;
+    const kept = held.find((h) => h.id === change.id);
+    if (kept) out.push(kept);
+  }
+  return out;
+}
+
 const unnamed = (id: string | null) => !id || id === "new";
 
 /**
