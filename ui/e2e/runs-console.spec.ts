@@ -90,3 +90,31 @@ test("an html artifact previews and opens without running its script; a file dow
   const { readFile } = await import("node:fs/promises");
   expect(await readFile(path, "utf8")).toContain("# Summary");
 });
+
+test("the timeline shows every step of a finished run at a glance and replays it", async ({ page, request }) => {
+  await signInByApi(page, uniqueEmail("runs-timeline"));
+  await runControls(request, { step_ms: 60 });
+  const runId = await startRun(request, await sessionOf(page));
+  await page.goto(`/runs/${runId}`);
+  await expect(statusPill(page)).toHaveText("done", { timeout: 30_000 });
+  await page.getByRole("link", { name: "Timeline" }).click();
+  await expect(page).toHaveURL(new RegExp(`/runs/${runId}/timeline$`));
+
+  const timeline = page.getByRole("region", { name: "Run timeline" });
+  await expect(timeline.locator(".status-pill")).toHaveText("completed");
+  await expect(timeline.getByText(/The overview shows every step at a glance · 4 complete\./)).toBeVisible();
+  await expect(timeline.getByText("1 phase · 4 steps")).toBeVisible();
+  await expect(timeline.getByText("4 of 4 steps complete. Click any cell to inspect its step.")).toBeVisible();
+  await expect(timeline.getByRole("button", { name: "cancel run" })).toHaveCount(0);
+
+  const cells = timeline.getByRole("group", { name: "Steps at a glance" }).getByRole("button");
+  await expect(cells).toHaveCount(4);
+  await cells.nth(2).click();
+  await expect(cells.nth(2)).toHaveAttribute("aria-pressed", "true");
+  await expect(timeline.locator(".phase-row").nth(2)).toHaveAttribute("aria-current", "true");
+  await expect(timeline.getByRole("button", { name: "Replay" })).toBeEnabled({ timeout: 10_000 });
+  await expect(timeline.locator(".phase-row").nth(2)).not.toHaveAttribute("aria-current", "true");
+
+  await timeline.getByRole("link", { name: "‹ Console" }).click();
+  await expect(page).toHaveURL(new RegExp(`/runs/${runId}$`));
+});

@@ -44,7 +44,7 @@ export const wideRoutes: ShellRoute[] = [
   { path: "/tasks/new", screen: placeholder("New task") },
   { path: "/flow", screen: placeholder("Flow") },
   { path: "/runs/:runId", screen: lazy(() => import("../runs/AgentConsoleScreen")) },
-  { path: "/runs/:runId/timeline", screen: placeholder("Run timeline") },
+  { path: "/runs/:runId/timeline", screen: lazy(() => import("../runs/timeline/RunDetailScreen")) },
   { path: "*", redirect: "/" },
 ];
 

@@ -56,7 +56,7 @@ describe("the wide shell routes as its table says", () => {
     ["/providers", true, "/models", { text: "Reading the model registry…" }],
     ["/tasks/new", true, "/tasks/new", "New task"],
     ["/runs/r1", true, "/runs/r1", { text: "Loading run…" }],
-    ["/runs/r1/timeline", true, "/runs/r1/timeline", "Run timeline"],
+    ["/runs/r1/timeline", true, "/runs/r1/timeline", { text: "Loading run…" }],
     ["/memory", true, "/", "Home screen"],
     ["/nowhere/at/all", true, "/", "Home screen"],
     ["/", false, "/welcome", null],

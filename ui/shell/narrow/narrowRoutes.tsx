@@ -30,7 +30,7 @@ export const narrowRoutes: NarrowRoute[] = [
   { path: "/memory", screen: NarrowMemoryScreen, chrome: back("Memory") },
   { path: "/account", screen: lazy(() => import("./NarrowAccountScreen")), chrome: back("Account") },
   { path: "/runs/:runId", screen: lazy(() => import("../../runs/AgentConsoleScreen")), chrome: OWN },
-  { path: "/runs/:runId/timeline", screen: placeholder("Run timeline"), chrome: back("Run timeline") },
+  { path: "/runs/:runId/timeline", screen: lazy(() => import("../../runs/timeline/RunDetailScreen")), chrome: back("Run timeline") },
   { path: "/terminal", screen: placeholder("Terminal"), chrome: back("Terminal") },
   { path: "/workspace/settings", redirect: "/account" },
   { path: "/tasks/new", redirect: "/" },
