@@ -1,0 +1,340 @@
+// Folding one engine event (or control frame) into a session's feed tree. Only the containers
+// along the changed path are new; every other item keeps its identity, so views skip it.
+import { recognisePayload } from "../../content/tracker-payload";
+import {
+  MAX_FEED_ITEMS,
+  ROUTE_DECISIONS,
+  ROUTE_STATUSES,
+  type AssistantItem,
+  type ChecklistItem,
+  type ChecklistRow,
+  type FeedItem,
+  type RouteDecision,
+  type RouteItem,
+  type RouteStatus,
+  type RouteStep,
+  type ToolItem,
+} from "./feedItems";
+
+type Obj = Record<string, unknown>;
+
+/** What arrives from the agent channel: an engine event, or a control frame. */
+export type FeedInput = { event: unknown } | { control: Obj };
+
+export interface FoldOptions {
+  /** The event was stored by the service: user items keep its `seq`. */
+  stored: boolean;
+  /** Only a window of history is shown: items whose parent tool is not loaded are dropped. */
+  dropOrphans: boolean;
+}
+
+const isObj = (v: unknown): v is Obj => typeof v === "object" && v !== null && !Array.isArray(v);
+const str = (v: unknown): string | undefined => (typeof v === "string" ? v : undefined);
+const nonEmpty = (v: unknown): string | undefined => (typeof v === "string" && v !== "" ? v : undefined);
+const nonBlank = (v: unknown): string | undefined => (typeof v === "string" && v.trim() !== "" ? v : undefined);
+
+// ---- tree edits along one path -------------------------------------------------------------
+
+/** The tree with the first item (depth-first) that `match` accepts replaced by `change`; null when none. */
+function editFirst(tree: readonly FeedItem[], match: (i: FeedItem) => boolean, change: (i: FeedItem) => FeedItem): FeedItem[] | null {
+  for (let k = 0; k < tree.length; k++) {
+    const item = tree[k]!;
+    if (match(item)) {
+      const out = tree.slice();
+      out[k] = change(item);
+      return out;
+    }
+    if (item.kind === "tool" && item.children.length > 0) {
+      const children = editFirst(item.children, match, change);
+      if (children) {
+        const out = tree.slice();
+        out[k] = { ...item, children };
+        return out;
+      }
+    }
+  }
+  return null;
+}
+
+const toolWithId = (toolId: string) => (i: FeedItem) => i.kind === "tool" && i.toolId === toolId;
+
+function cap(tree: FeedItem[]): FeedItem[] {
+  return tree.length > MAX_FEED_ITEMS ? tree.slice(tree.length - MAX_FEED_ITEMS) : tree;
+}
+
+/** Appends under the parent tool, or at the top level; orphans are dropped in window mode. */
+function place(tree: FeedItem[], parent: string | undefined, items: FeedItem[], options: FoldOptions): FeedItem[] {
+  if (items.length === 0) return tree;
+  if (parent !== undefined) {
+    const nested = editFirst(tree, toolWithId(parent), (t) => ({ ...(t as ToolItem), children: [...(t as ToolItem).children, ...items] }));
+    if (nested) return nested;
+    if (options.dropOrphans) return tree;
+  }
+  return cap([...tree, ...items]);
+}
+
+/** Replaces the first item with the same identity wherever it is, else places it. */
+function replaceOrPlace(tree: FeedItem[], item: FeedItem, parent: string | undefined, options: FoldOptions): FeedItem[] {
+  return editFirst(tree, (i) => i.kind === item.kind && i.id === item.id, () => item) ?? place(tree, parent, [item], options);
+}
+
+function updateTop(tree: FeedItem[], match: (i: FeedItem) => boolean, change: (i: FeedItem) => FeedItem): FeedItem[] | null {
+  const k = tree.findIndex(match);
+  if (k < 0) return null;
+  const out = tree.slice();
+  out[k] = change(tree[k]!);
+  return out;
+}
+
+// ---- reading event parts ---------------------------------------------------------------------
+
+function checklistRows(raw: unknown): ChecklistRow[] {
+  if (!Array.isArray(raw)) return [];
+  const rows: ChecklistRow[] = [];
+  for (const r of raw) {
+    if (!isObj(r) || typeof r.id !== "string" || typeof r.label !== "string") continue;
+    const state = r.state === "done" || r.state === "now" ? r.state : "pend";
+    const row: ChecklistRow = { id: r.id, label: r.label, state };
+    const note = nonEmpty(r.note);
+    if (note) row.note = note;
+    rows.push(row);
+  }
+  return rows;
+}
+
+function routeSteps(raw: unknown): RouteStep[] {
+  if (!Array.isArray(raw)) return [];
+  const steps: RouteStep[] = [];
+  for (const s of raw) {
+    if (!isObj(s) || typeof s.id !== "string" || typeof s.label !== "string") continue;
+    const step: RouteStep = { id: s.id, label: s.label };
+    const agent = nonEmpty(s.agent);
+    const model = nonEmpty(s.model);
+    if (agent) step.agent = agent;
+    if (model) step.model = model;
+    steps.push(step);
+  }
+  return steps;
+}
+
+/** A tool result's text: a string as is; a list, the `text` of its entries joined by line breaks. */
+export function resultText(content: unknown): string {
+  if (typeof content === "string") return content;
+  if (Array.isArray(content)) return content.flatMap((c) => (isObj(c) && typeof c.text === "string" ? [c.text] : [])).join("\n");
+  return "";
+}
+
+/** The name and input of an item-dialect tool. */
+function itemTool(item: Obj): { name: string; input: Obj } {
+  switch (item.type) {
+    case "commandExecution": {
+      const input: Obj = { command: item.command };
+      if (nonEmpty(item.cwd)) input.cwd = item.cwd;
+      return { name: "shell", input };
+    }
+    case "imageView":
+      return { name: "view", input: { path: item.path } };
+    case "fileChange":
+      return { name: "edit", input: { path: item.path } };
+    case "mcpToolCall":
+      return { name: nonEmpty(item.tool) ?? nonEmpty(item.name) ?? "mcp", input: { server: item.server } };
+    case "webSearch":
+      return { name: "search", input: { query: item.query } };
+    default:
+      return { name: nonEmpty(item.type) ?? "work", input: {} };
+  }
+}
+
+const NOT_TOOLS = new Set(["agentMessage", "userMessage", "reasoning"]);
+
+// ---- the fold --------------------------------------------------------------------------------
+
+export function foldEvent(tree: FeedItem[], input: FeedInput, seq: number, options: FoldOptions): FeedItem[] {
+  if ("control" in input) {
+    const frame = input.control;
+    if (frame.t !== "exit") return tree;
+    const code = typeof frame.code === "number" ? frame.code : 0;
+    if (code === 0) return tree;
+    return place(tree, undefined, [{ kind: "error", id: `e:${seq}:exit`, text: `agent exited (code ${code})`, source: "agent exit" }], options);
+  }
+  const e = input.event;
+  if (!isObj(e)) return tree;
+  const parent = str(e.parent_tool_use_id);
+
+  switch (e.type) {
+    case "stderr": {
+      const text = nonEmpty(e.text);
+      return text ? place(tree, parent, [{ kind: "error", id: `e:${seq}:stderr`, text, source: "stderr" }], options) : tree;
+    }
+    case "meta":
+    case "system": {
+      const text = e.type === "meta" ? nonEmpty(e.text) : e.subtype === "turn_interrupted" ? "turn interrupted" : undefined;
+      if (!text) return tree;
+      const last = tree.at(-1);
+      if (parent === undefined && last?.kind === "note" && last.text === text) return tree;
+      return place(tree, parent, [{ kind: "note", id: `n:${seq}:note`, text }], options);
+    }
+    case "checklist": {
+      const id = nonEmpty(e.checklist_id);
+      const items = checklistRows(e.items);
+      if (!id || items.length === 0) return tree;
+      const item: ChecklistItem = { kind: "checklist", id: `c:${id}`, checklistId: id, items };
+      const title = nonEmpty(e.title);
+      if (title) item.title = title;
+      return replaceOrPlace(tree, item, parent, options);
+    }
+    case "route_proposal": {
+      const id = nonEmpty(e.route_id);
+      const steps = routeSteps(e.steps);
+      if (!id || steps.length === 0) return tree;
+      const item: RouteItem = { kind: "route", id: `r:${id}`, routeId: id, steps, status: "proposed", stepStatus: {} };
+      const task = nonEmpty(e.task);
+      if (task) item.task = task;
+      if (typeof e.est_cost_usd === "number") item.estCostUsd = e.est_cost_usd;
+      return replaceOrPlace(tree, item, parent, options);
+    }
+    case "route_update": {
+      const id = str(e.route_id);
+      if (id === undefined) return tree;
+      return (
+        editFirst(
+          tree,
+          (i) => i.kind === "route" && i.routeId === id,
+          (i) => {
+            const route = i as RouteItem;
+            const next: RouteItem = { ...route };
+            if (ROUTE_STATUSES.includes(e.status as RouteStatus)) next.status = e.status as RouteStatus;
+            if (typeof e.step_id === "string" && typeof e.step_status === "string") next.stepStatus = { ...route.stepStatus, [e.step_id]: e.step_status };
+            return next;
+          },
+        ) ?? tree
+      );
+    }
+    case "route_decision": {
+      const id = str(e.route_id);
+      if (id === undefined || !ROUTE_DECISIONS.includes(e.decision as RouteDecision)) return tree;
+      const decision = e.decision as RouteDecision;
+      return (
+        editFirst(
+          tree,
+          (i) => i.kind === "route" && i.routeId === id,
+          (i) => ({ ...(i as RouteItem), decision, ...(decision === "discard" ? { status: "discarded" as const } : {}) }),
+        ) ?? tree
+      );
+    }
+    case "tool_annotation": {
+      const id = str(e.tool_use_id);
+      if (id === undefined || (e.exec_origin !== "background" && e.exec_origin !== "runtime")) return tree;
+      const origin = e.exec_origin;
+      return editFirst(tree, toolWithId(id), (t) => ({ ...(t as ToolItem), origin })) ?? tree;
+    }
+    case "engine_error": {
+      const text = nonEmpty(e.text);
+      if (!text) return tree;
+      const item: FeedItem = { kind: "error", id: `e:${seq}:engine_error`, text, source: nonEmpty(e.source) ?? "engine" };
+      const at = nonEmpty(e.at);
+      const hint = nonEmpty(e.hint);
+      if (at) item.at = at;
+      if (hint) item.hint = hint;
+      return place(tree, parent, [item], options);
+    }
+    case "assistant":
+      return foldAssistant(tree, e, seq, parent, options);
+    case "user":
+      return foldUser(tree, e, seq, parent, options);
+    case "assistant_delta": {
+      const text = str(e.text);
+      if (!text) return tree;
+      const itemId = str(e.item_id) ?? String(seq);
+      const appended = updateTop(
+        tree,
+        (i) => i.kind === "assistant" && i.itemId === itemId,
+        (i) => ({ ...(i as AssistantItem), text: (i as AssistantItem).text + text }),
+      );
+      return appended ?? cap([...tree, { kind: "assistant", id: `a:${itemId}`, itemId, text, done: false }]);
+    }
+    case "item_started":
+    case "item_completed":
+      return foldItemEvent(tree, e);
+    case "tool_output_delta": {
+      const text = str(e.text);
+      const id = str(e.item_id);
+      if (!text || id === undefined) return tree;
+      return editFirst(tree, toolWithId(id), (t) => ({ ...(t as ToolItem), result: (t as ToolItem).result + text })) ?? tree;
+    }
+    case "turn_completed": {
+      if (!tree.some((i) => i.kind === "assistant" && !i.done)) return tree;
+      return tree.map((i) => (i.kind === "assistant" && !i.done ? { ...i, done: true } : i));
+    }
+    case "error": {
+      const text = nonEmpty(e.text);
+      return text ? place(tree, undefined, [{ kind: "error", id: `e:${seq}:error`, text, source: "engine" }], options) : tree;
+    }
+    default:
+      return tree;
+  }
+}
+
+function blocksOf(e: Obj): unknown[] {
+  const message = e.message;
+  return isObj(message) && Array.isArray(message.content) ? message.content : [];
+}
+
+function foldAssistant(tree: FeedItem[], e: Obj, seq: number, parent: string | undefined, options: FoldOptions): FeedItem[] {
+  if (!isObj(e.message)) return tree;
+  const items: FeedItem[] = [];
+  blocksOf(e).forEach((b, pos) => {
+    if (!isObj(b)) return;
+    if (b.type === "text") {
+      const text = nonBlank(b.text);
+      if (text && recognisePayload(text) === null) items.push({ kind: "assistant", id: `a:${seq}:${pos}`, text, done: true });
+    } else if (b.type === "tool_use" && nonEmpty(b.name)) {
+      const toolId = nonEmpty(b.id) ?? `${seq}:${pos}`;
+      items.push({ kind: "tool", id: `t:${toolId}`, toolId, name: b.name as string, input: isObj(b.input) ? b.input : {}, result: "", error: false, done: false, children: [] });
+    }
+  });
+  return place(tree, parent, items, options);
+}
+
+function foldUser(tree: FeedItem[], e: Obj, seq: number, parent: string | undefined, options: FoldOptions): FeedItem[] {
+  if (!isObj(e.message)) return tree;
+  const blocks = blocksOf(e).filter(isObj);
+  const results = blocks.filter((b) => b.type === "tool_result");
+  if (results.length > 0) {
+    let out = tree;
+    for (const r of results) {
+      const id = str(r.tool_use_id);
+      if (id === undefined) continue;
+      out = editFirst(out, toolWithId(id), (t) => ({ ...(t as ToolItem), result: resultText(r.content), error: r.is_error === true, done: true })) ?? out;
+    }
+    return out;
+  }
+  const items: FeedItem[] = [];
+  blocks.forEach((b, pos) => {
+    const text = b.type === "text" ? nonBlank(b.text) : undefined;
+    if (text) items.push({ kind: "user", id: `u:${seq}:${pos}`, text, ...(options.stored ? { seq } : {}) });
+  });
+  return place(tree, parent, items, options);
+}
+
+function foldItemEvent(tree: FeedItem[], e: Obj): FeedItem[] {
+  const itemId = str(e.item_id);
+  const type = str(e.item_type);
+  if (itemId === undefined) return tree;
+  if (type === "agentMessage") {
+    if (e.type !== "item_completed") return tree;
+    return updateTop(tree, (i) => i.kind === "assistant" && i.itemId === itemId, (i) => ({ ...(i as AssistantItem), done: true })) ?? tree;
+  }
+  if (type === undefined || NOT_TOOLS.has(type)) return tree;
+  const item = isObj(e.item) ? e.item : {};
+  const { name, input } = itemTool(item);
+  const done = e.type === "item_completed";
+  const error = item.status === "failed" || (typeof item.exitCode === "number" && item.exitCode !== 0);
+  const output = str(item.aggregatedOutput) ?? "";
+  const updated = editFirst(tree, toolWithId(itemId), (t) => {
+    const tool = t as ToolItem;
+    return { ...tool, name, input, done: tool.done || done, error, result: output !== "" ? output : tool.result };
+  });
+  if (updated) return updated;
+  return cap([...tree, { kind: "tool", id: `t:${itemId}`, toolId: itemId, name, input, result: output, error, done, children: [] }]);
+}
