@@ -34,7 +34,6 @@ export function foldOutput(text: string): FoldedOutput {
       continue;
     }
     taken.push(line.slice(0, PREVIEW_CHARS - chars));
-    chars = PREVIEW_CHARS;
     cut = true;
     break;
   }
