@@ -77,6 +77,16 @@ describe("the cards", () => {
     expect(plan.getByRole("button", { name: "Iterations: 2. Click to cycle" })).toHaveTextContent("↻ ×2");
   });
 
+  it("offers the model picker through an \"unknown\" chip when no model of a step is known", () => {
+    const { store } = setup({ flow: { ...doc, nodes: doc.nodes.map((n) => (n.id === "b" ? { ...n, models: ["retired-model"] } : n)) } });
+    const build = within(card("Build"));
+    expect(build.queryByRole("button", { name: "Add a model or source" })).toBeNull();
+    fireEvent.click(build.getByRole("button", { name: "Model: unknown. Change routing" }));
+    fireEvent.click(within(screen.getByRole("dialog", { name: "Model · tool" })).getByRole("button", { name: /OpenAI/ }));
+    fireEvent.click(screen.getByRole("radio", { name: /GPT/ }));
+    expect(node(store, "b")).toMatchObject({ models: ["gpt"] });
+  });
+
   it("gives a blank title its default when the field is left", () => {
     const { store } = setup();
     const title = within(card("Build")).getByRole("textbox", { name: "Step title" });

@@ -1,6 +1,6 @@
 // The flow graph editor: a pannable, zoomable canvas of node cards joined by
 // connections, with chips to route each step and a toolbar to add steps and modules.
-import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useStore } from "../../core/store";
 import { Icon } from "../../shell/Icon";
 import type { FlowStore } from "../flowStore";
@@ -62,6 +62,20 @@ const boxOf = (el: Element): Box => {
   const r = el.getBoundingClientRect();
   return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
 };
+
+/** A pointer's place on the canvas, in pixels from its top-left corner. */
+function pointIn(canvas: HTMLElement | null, e: { clientX: number; clientY: number }): Point {
+  const r = canvas?.getBoundingClientRect();
+  return { x: e.clientX - (r?.left ?? 0), y: e.clientY - (r?.top ?? 0) };
+}
+
+function capture(canvas: HTMLElement | null, e: React.PointerEvent) {
+  try {
+    canvas?.setPointerCapture?.(e.pointerId);
+  } catch {
+    // A pointer that is already gone cannot be captured; its moves still reach the canvas.
+  }
+}
 
 const isTyping = (target: EventTarget | null) => target instanceof HTMLElement && (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName));
 
@@ -138,10 +152,6 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
     const el = canvasRef.current;
     return el ? { w: el.clientWidth, h: el.clientHeight } : { w: 0, h: 0 };
   };
-  const canvasPoint = (e: { clientX: number; clientY: number }): Point => {
-    const r = canvasRef.current?.getBoundingClientRect();
-    return { x: e.clientX - (r?.left ?? 0), y: e.clientY - (r?.top ?? 0) };
-  };
 
   const fit = () => {
     const next = fitView(flow.nodes.map(rectOf), canvasSize());
@@ -202,37 +212,17 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
     return hit;
   };
 
-  const capture = (e: React.PointerEvent) => {
-    try {
-      canvasRef.current?.setPointerCapture?.(e.pointerId);
-    } catch {
-      // A pointer that is already gone cannot be captured; its moves still reach the canvas.
-    }
-  };
-
   const onCanvasDown = (e: React.PointerEvent) => {
     if (e.button !== 0) return;
     setPicker(null);
     store.update((s) => select(s, null));
-    setGesture({ kind: "pan", start: canvasPoint(e), startPan: view.pan });
-    capture(e);
-  };
-
-  const onNodeDown = (node: FlowNode) => (e: React.PointerEvent) => {
-    e.stopPropagation();
-    if (e.button !== 0) return;
-    const target = e.target as Element;
-    if (target.closest("[data-chip], input, button, textarea")) return;
-    setPicker(null);
-    store.update((s) => select(s, node.id));
-    const world = toWorld(view, canvasPoint(e));
-    setGesture({ kind: "drag", id: node.id, offset: { x: node.x - world.x, y: node.y - world.y } });
-    capture(e);
+    setGesture({ kind: "pan", start: pointIn(canvasRef.current, e), startPan: view.pan });
+    capture(canvasRef.current, e);
   };
 
   const onMove = (e: React.PointerEvent) => {
     if (!gesture) return;
-    const p = canvasPoint(e);
+    const p = pointIn(canvasRef.current, e);
     if (gesture.kind === "pan") {
       setView((v) => ({ ...v, pan: { x: gesture.startPan.x + p.x - gesture.start.x, y: gesture.startPan.y + p.y - gesture.start.y } }));
       return;
@@ -252,36 +242,57 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
 
   const label = (id: string) => byId.get(id)?.label ?? id;
 
-  const actions: CardActions = {
-    onPortDown: (nodeId, e) => {
-      e.stopPropagation();
-      if (e.button !== 0) return;
-      setPicker(null);
-      setGesture({ kind: "link", from: nodeId, pointer: toWorld(view, canvasPoint(e)), over: null });
-      capture(e);
-    },
-    onPortKey: (nodeId) => {
-      if (keyLink === null) setKeyLink(nodeId);
-      else if (keyLink === nodeId) setKeyLink(null);
-      else {
-        const from = keyLink;
-        store.apply((s) => connect(s, from, nodeId));
-        setKeyLink(null);
-      }
-    },
-    onChip: (nodeId, kind: PickerKind, el, modelId) => {
-      setMenu(null);
-      setPicker((open) => (open && open.nodeId === nodeId && open.kind === kind && open.modelId === modelId ? null : { nodeId, kind, anchor: boxOf(el), modelId }));
-    },
-    onLabel: (nodeId, text) => store.update((s) => setLabel(s, nodeId, text)),
-    onDelete: (nodeId) => store.update((s) => deleteStep(s, nodeId)),
-    onCycle: (nodeId) => store.update((s) => cycleIters(s, nodeId)),
-    onOpenModule: (nodeId) => {
-      setPicker(null);
-      store.update((s) => drillInto(s, nodeId));
-    },
-    onOpenBrief,
-  };
+  // The cards' handlers stay the same object for the editor's life, so a card redraws only when
+  // its own node or marks change (dragging one card in a large flow redraws that card alone).
+  // They read the view and the keyboard link of the moment through `latest`.
+  const latest = useRef({ view, keyLink, onOpenBrief });
+  useLayoutEffect(() => {
+    latest.current = { view, keyLink, onOpenBrief };
+  });
+  const actions = useMemo<CardActions>(
+    () => ({
+      onNodeDown: (node, e) => {
+        e.stopPropagation();
+        if (e.button !== 0) return;
+        const target = e.target as Element;
+        if (target.closest("[data-chip], input, button, textarea")) return;
+        setPicker(null);
+        store.update((s) => select(s, node.id));
+        const world = toWorld(latest.current.view, pointIn(canvasRef.current, e));
+        setGesture({ kind: "drag", id: node.id, offset: { x: node.x - world.x, y: node.y - world.y } });
+        capture(canvasRef.current, e);
+      },
+      onPortDown: (nodeId, e) => {
+        e.stopPropagation();
+        if (e.button !== 0) return;
+        setPicker(null);
+        setGesture({ kind: "link", from: nodeId, pointer: toWorld(latest.current.view, pointIn(canvasRef.current, e)), over: null });
+        capture(canvasRef.current, e);
+      },
+      onPortKey: (nodeId) => {
+        const from = latest.current.keyLink;
+        if (from === null) setKeyLink(nodeId);
+        else if (from === nodeId) setKeyLink(null);
+        else {
+          store.apply((s) => connect(s, from, nodeId));
+          setKeyLink(null);
+        }
+      },
+      onChip: (nodeId, kind: PickerKind, el, modelId) => {
+        setMenu(null);
+        setPicker((open) => (open && open.nodeId === nodeId && open.kind === kind && open.modelId === modelId ? null : { nodeId, kind, anchor: boxOf(el), modelId }));
+      },
+      onLabel: (nodeId, text) => store.update((s) => setLabel(s, nodeId, text)),
+      onDelete: (nodeId) => store.update((s) => deleteStep(s, nodeId)),
+      onCycle: (nodeId) => store.update((s) => cycleIters(s, nodeId)),
+      onOpenModule: (nodeId) => {
+        setPicker(null);
+        store.update((s) => drillInto(s, nodeId));
+      },
+      onOpenBrief: (nodeId) => latest.current.onOpenBrief(nodeId),
+    }),
+    [store],
+  );
 
   const centreWorld = (): Point => {
     const size = canvasSize();
@@ -435,7 +446,6 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
               catalog={catalog}
               agents={agents}
               actions={actions}
-              onPointerDown={onNodeDown(node)}
             />
           ))}
         </div>

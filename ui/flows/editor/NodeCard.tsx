@@ -1,14 +1,15 @@
 // The cards of the editor's canvas: steps, modules, the task and the output.
-import { forwardRef, type ReactNode } from "react";
+import { forwardRef, memo, type ReactNode } from "react";
 import type { CatalogEntry, PickerAgent } from "../graph/catalog";
 import type { ActionNode, FlowNode, ModuleNode } from "../graph/flowDoc";
 import type { Side } from "../graph/flowEdges";
-import { agentFace, costText, modelChips, moduleFigures, plural, reviewerWord } from "./cardRules";
+import { agentFace, costText, hasOnlyUnknownModels, modelChips, moduleFigures, plural, reviewerWord } from "./cardRules";
 import type { PickerKind } from "./ChipPicker";
 
 const SIDES: Side[] = ["top", "right", "bottom", "left"];
 
 export interface CardActions {
+  onNodeDown: (node: FlowNode, e: React.PointerEvent) => void;
   onPortDown: (nodeId: string, e: React.PointerEvent) => void;
   onPortKey: (nodeId: string) => void;
   onChip: (nodeId: string, kind: PickerKind, el: HTMLElement, modelId?: string) => void;
@@ -30,7 +31,6 @@ interface Props {
   catalog: readonly CatalogEntry[];
   agents: readonly PickerAgent[];
   actions: CardActions;
-  onPointerDown: (e: React.PointerEvent) => void;
 }
 
 const labelOf = (node: FlowNode) => node.label ?? "";
@@ -101,6 +101,11 @@ function ActionChips({ node, catalog, agents, actions }: { node: ActionNode; cat
           + model
         </button>
       )}
+      {hasOnlyUnknownModels(node, catalog) && (
+        <button type="button" data-chip="" className="node-chip node-chip--unknown" aria-label="Model: unknown. Change routing" onClick={chip("model", node.models![0])}>
+          unknown
+        </button>
+      )}
       <button type="button" data-chip="" className="node-chip" aria-label={`Iterations: ${iters}. Click to cycle`} onClick={() => actions.onCycle(node.id)}>
         ↻ ×{iters}
       </button>
@@ -159,10 +164,9 @@ function ModuleBody({ node, ordinal, catalog, actions }: { node: ModuleNode; ord
   );
 }
 
-export const NodeCard = forwardRef<HTMLDivElement, Props>(function NodeCard(
-  { node, ordinal, selected, dropTarget, rippleKey, linkingFrom, catalog, agents, actions, onPointerDown },
-  ref,
-) {
+/** Redrawn only when its own props change: the editor keeps nodes, handlers and catalogue stable. */
+export const NodeCard = memo(
+  forwardRef<HTMLDivElement, Props>(function NodeCard({ node, ordinal, selected, dropTarget, rippleKey, linkingFrom, catalog, agents, actions }, ref) {
   let body: ReactNode;
   if (node.type === "action") {
     body = (
@@ -202,11 +206,12 @@ export const NodeCard = forwardRef<HTMLDivElement, Props>(function NodeCard(
       role="group"
       aria-label={labelOf(node) || node.type}
       aria-current={selected ? "true" : undefined}
-      onPointerDown={onPointerDown}
+      onPointerDown={(e) => actions.onNodeDown(node, e)}
     >
       <Ports node={node} actions={actions} linkingFrom={linkingFrom} />
       {rippleKey !== null && <span key={rippleKey} className="node-card__ripple" aria-hidden="true" />}
       {body}
     </div>
   );
-});
+  }),
+);

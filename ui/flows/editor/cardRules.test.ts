@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { CatalogEntry } from "../graph/catalog";
 import type { FlowRecord } from "../flowRecord";
 import type { ModuleNode } from "../graph/flowDoc";
-import { agentFace, costText, edgeColour, entryIcon, entryMeta, libraryChoices, modelChips, modelGroups, moduleFigures, reviewerWord, toolEntries, usedCodes } from "./cardRules";
+import { agentFace, costText, edgeColour, hasOnlyUnknownModels, entryIcon, entryMeta, libraryChoices, modelChips, modelGroups, moduleFigures, reviewerWord, toolEntries, usedCodes } from "./cardRules";
 
 const model = (id: string, ep: string, c = "#111"): CatalogEntry => ({ id, code: id.toUpperCase(), name: id, role: "", icon: "neuron", c, kind: "model", ep, ctx: "—", use: 0, on: true, cost: 0.01 });
 const source = (id: string): CatalogEntry => ({ ...model(id, `${id}://x`), kind: "source" });
@@ -63,6 +63,14 @@ describe("the chips of a step", () => {
   it("shows one chip per model the catalogue knows, in the step's order", () => {
     expect(modelChips({ models: ["gpt", "gone", "opus"] }, catalog).map((e) => e.id)).toEqual(["gpt", "opus"]);
     expect(modelChips({}, catalog)).toEqual([]);
+  });
+
+  it.each([
+    [["gone", "lost"], true],
+    [["gone", "gpt"], false],
+    [[], false],
+  ])("a step routed to %j only to unknown models: %s", (models, unknown) => {
+    expect(hasOnlyUnknownModels({ models }, catalog)).toBe(unknown);
   });
 
   it("colours a connection by its target's first known model", () => {

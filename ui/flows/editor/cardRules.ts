@@ -81,6 +81,12 @@ export function modelChips(node: Pick<ActionNode, "models">, catalog: readonly C
   return (node.models ?? []).flatMap((id) => catalog.filter((e) => e.id === id).slice(0, 1));
 }
 
+/** Routed only to models the catalogue does not know: the step shows an "unknown" chip, so it can still be routed. */
+export function hasOnlyUnknownModels(node: Pick<ActionNode, "models">, catalog: readonly CatalogEntry[]): boolean {
+  const models = node.models ?? [];
+  return models.length > 0 && modelChips(node, catalog).length === 0;
+}
+
 /** A connection's colour: that of its target's first model in the catalogue, else the fallback. */
 export function edgeColour(target: FlowNode | undefined, catalog: readonly CatalogEntry[]): string {
   const first = target?.type === "action" ? target.models?.[0] : undefined;

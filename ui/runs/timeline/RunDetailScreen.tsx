@@ -79,7 +79,7 @@ interface ViewProps {
 function TimelineView({ runId, record, steps, flowTitle, cancel }: ViewProps) {
   const final = isFinalStatus(record.status);
   const pill = timelinePill(record.status);
-  const live = timelineLiveIndex(record.current_node, steps);
+  const live = timelineLiveIndex(record.current_node, steps, final);
   const windows = useMemo(() => stepWindows(steps, live), [steps, live]);
   const total = recordedTotal(windows);
   const elapsed = elapsedSeconds(steps);

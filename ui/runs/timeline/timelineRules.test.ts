@@ -67,6 +67,12 @@ describe("states", () => {
   ])("the live step with %s", (_name, node, steps, live) => {
     expect(timelineLiveIndex(node, steps)).toBe(live);
   });
+
+  it("a run that has ended has no live step: a cancelled run's next step shows no spinner", () => {
+    const steps = [step("a", "completed", 100), step("b", null), step("c", null)];
+    expect(timelineLiveIndex("b", steps, true)).toBe(-1);
+    expect(shownStates(steps, timelineLiveIndex("b", steps, true), stepWindows(steps, -1), null)).toEqual(["done", "queued", "queued"]);
+  });
 });
 
 describe("windows and the replay", () => {

@@ -48,10 +48,11 @@ export function timelinePill(status: string | null | undefined): TimelinePill {
 
 /**
  * The live step: the one the record is at when it is not done, else the first step not done;
- * −1 without steps or when every step is done.
+ * −1 without steps, when every step is done, or when the run has ended (a cancelled run has no
+ * step in progress).
  */
-export function timelineLiveIndex(currentNode: string | null | undefined, steps: readonly TraceStep[]): number {
-  if (steps.length === 0) return -1;
+export function timelineLiveIndex(currentNode: string | null | undefined, steps: readonly TraceStep[], final = false): number {
+  if (steps.length === 0 || final) return -1;
   if (currentNode) {
     const at = steps.findIndex((s) => s.action === currentNode);
     if (at >= 0 && timelineStepState(steps[at]!.status) !== "done") return at;
