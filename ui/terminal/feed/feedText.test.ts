@@ -1,19 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { RouteItem } from "./feedItems";
-import { busyLine, contextMeter, diffRows, elapsedText, errorTime, fixTurn, foldOutput, limitsMeter, moreRowsText, planRows, routeHeader, todoRows, tokenCountText, userPieces } from "./feedText";
-
-describe("folded output", () => {
-  it.each([
-    ["nothing hidden", "a\nb", "a\nb", ""],
-    ["hidden lines", "1\n2\n3\n4\n5\n6\n7", "1\n2\n3\n4\n5", "+2 lines"],
-    ["one hidden line", "1\n2\n3\n4\n5\n6", "1\n2\n3\n4\n5", "+1 line"],
-    ["a cut line counts characters", "x".repeat(700), "x".repeat(600), "+100 chars"],
-    ["kilobytes", `${"a".repeat(500)}\n${"b".repeat(3000)}`, `${"a".repeat(500)}\n${"b".repeat(100)}`, "+2.8 KB"],
-    ["megabytes", "y".repeat(2_000_000), "y".repeat(600), "+1.9 MB"],
-  ])("%s", (_name, text, preview, label) => {
-    expect(foldOutput(text)).toEqual({ preview, label });
-  });
-});
+import { busyLine, contextMeter, diffRows, elapsedText, errorTime, fixTurn, limitsMeter, moreRowsText, planRows, routeHeader, todoRows, tokenCountText, userPieces } from "./feedText";
 
 describe("user turns with uploads", () => {
   it.each<[string, string, unknown[], string[]]>([

@@ -1,49 +1,7 @@
-// What the feed's views write: folded output, upload chips, plan and diff rows, route headers,
+// What the feed's views write (output is folded by the shared preview rule): upload chips, plan and diff rows, route headers,
 // error times, the busy line and the context and limits meters. Pure, tested with tables.
 import type { RouteItem } from "./feedItems";
 import type { ContextFigure, LimitWindow } from "./feedStatus";
-
-// ---- folded output -----------------------------------------------------------------------------
-
-const PREVIEW_LINES = 5;
-const PREVIEW_CHARS = 600;
-
-export interface FoldedOutput {
-  preview: string;
-  /** Empty when nothing is hidden. */
-  label: string;
-}
-
-function sizeText(chars: number): string {
-  if (chars >= 1_048_576) return `${(chars / 1_048_576).toFixed(1)} MB`;
-  if (chars >= 1024) return `${(chars / 1024).toFixed(1)} KB`;
-  return `${chars} chars`;
-}
-
-/** Lines from the top while fewer than 5 are taken and the characters stay within 600. */
-export function foldOutput(text: string): FoldedOutput {
-  const lines = text.split("\n");
-  const taken: string[] = [];
-  let chars = 0;
-  let cut = false;
-  for (const line of lines) {
-    if (taken.length >= PREVIEW_LINES) break;
-    if (chars + line.length <= PREVIEW_CHARS) {
-      taken.push(line);
-      chars += line.length;
-      continue;
-    }
-    taken.push(line.slice(0, PREVIEW_CHARS - chars));
-    cut = true;
-    break;
-  }
-  const preview = taken.join("\n");
-  const hiddenLines = lines.length - taken.length;
-  const hiddenChars = text.length - preview.length;
-  if (hiddenChars <= 0) return { preview, label: "" };
-  if (cut || hiddenLines === 0) return { preview, label: `+${sizeText(hiddenChars)}` };
-  return { preview, label: `+${hiddenLines} ${hiddenLines === 1 ? "line" : "lines"}` };
-}
 
 // ---- upload chips ------------------------------------------------------------------------------
 
