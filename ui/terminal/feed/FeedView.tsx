@@ -1,0 +1,162 @@
+// The feed of a work session: its items, the busy line at the end, following the end while
+// pinned and a jump back to the latest message.
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import type { FeedItem } from "./feedItems";
+import { FeedItemView, type FeedActions } from "./FeedItemView";
+import { atEnd, awayFromEnd, JUMP_FROM_PX, newCountText, pinnedAfterScroll, UNPIN_KEYS } from "./feedScroll";
+import type { FeedStatus } from "./feedStatus";
+import { BUSY_VERBS, busyLine, SPINNER_FRAMES } from "./feedText";
+
+const SPIN_MS = 90;
+const VERB_MS = 1400;
+const CLOCK_MS = 250;
+const AFTER_BUSY_MS = 700;
+
+interface Props {
+  items: readonly FeedItem[];
+  status: FeedStatus;
+  live: boolean;
+  /** Earlier history exists above what is shown. */
+  hasEarlier: boolean;
+  actions: FeedActions;
+  /** Bumped by the screen when a turn is sent: the feed pins to its end. */
+  pinSignal: number;
+}
+
+const prefersReducedMotion = () => window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false;
+
+export function BusyLine({ status, reducedMotion }: { status: FeedStatus; reducedMotion: boolean }) {
+  const [frame, setFrame] = useState(0);
+  const [verb, setVerb] = useState(BUSY_VERBS[0]!);
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const spin = reducedMotion ? undefined : setInterval(() => setFrame((f) => (f + 1) % SPINNER_FRAMES.length), SPIN_MS);
+    const words = setInterval(() => setVerb(BUSY_VERBS[Math.floor(Math.random() * BUSY_VERBS.length)]!), VERB_MS);
+    const clock = setInterval(() => setNow(Date.now()), CLOCK_MS);
+    return () => {
+      clearInterval(spin);
+      clearInterval(words);
+      clearInterval(clock);
+    };
+  }, [reducedMotion]);
+  const elapsed = status.turn ? now - status.turn.startedAt : 0;
+  return (
+    <p className="feed-busy" role="status">
+      <span aria-hidden="true">{SPINNER_FRAMES[reducedMotion ? 0 : frame]}</span> {busyLine(verb, elapsed, status.tokens, status.approx)}
+    </p>
+  );
+}
+
+export function FeedView({ items, status, live, hasEarlier, actions, pinSignal }: Props) {
+  const pane = useRef<HTMLDivElement>(null);
+  const [pinned, setPinned] = useState(true);
+  const [away, setAway] = useState(false);
+  const [newSince, setNewSince] = useState(0);
+  const lastTop = useRef(0);
+  const touchY = useRef<number | null>(null);
+  const [reducedMotion] = useState(prefersReducedMotion);
+  const counted = useRef(items.length);
+
+  const toEnd = () => {
+    const el = pane.current;
+    if (el) el.scrollTop = el.scrollHeight;
+  };
+
+  // A sent turn pins the feed.
+  const [pinFor, setPinFor] = useState(pinSignal);
+  if (pinFor !== pinSignal) {
+    setPinFor(pinSignal);
+    setPinned(true);
+  }
+
+  // Growth of the content or the view follows the end while pinned.
+  useLayoutEffect(() => {
+    if (pinned) toEnd();
+  }, [items, pinned, status.busy]);
+  useEffect(() => {
+    const el = pane.current;
+    if (!el || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => {
+      if (pinned) toEnd();
+    });
+    observer.observe(el);
+    if (el.firstElementChild) observer.observe(el.firstElementChild);
+    return () => observer.disconnect();
+  }, [pinned]);
+  // While busy and pinned, the end is followed every frame, and once more after busy ends.
+  useEffect(() => {
+    if (!pinned) return;
+    if (!status.busy) {
+      const once = setTimeout(toEnd, AFTER_BUSY_MS);
+      return () => clearTimeout(once);
+    }
+    let frame = requestAnimationFrame(function follow() {
+      if (!document.hidden) toEnd();
+      frame = requestAnimationFrame(follow);
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [pinned, status.busy]);
+
+  // New turns and answers while the jump button shows.
+  useEffect(() => {
+    const added = items.slice(counted.current).filter((i) => i.kind === "user" || i.kind === "assistant").length;
+    counted.current = items.length;
+    if (away && added > 0) setNewSince((n) => n + added);
+  }, [items, away]);
+
+  const onScroll = () => {
+    const el = pane.current;
+    if (!el) return;
+    setPinned((p) => pinnedAfterScroll(p, lastTop.current, el.scrollTop, atEnd(el)));
+    lastTop.current = el.scrollTop;
+    const far = awayFromEnd(el) > JUMP_FROM_PX;
+    if (far !== away) {
+      setAway(far);
+      if (!far) setNewSince(0);
+    }
+  };
+  const jump = () => {
+    setPinned(true);
+    setAway(false);
+    setNewSince(0);
+    toEnd();
+  };
+
+  const empty = items.length === 0 && !hasEarlier && !status.busy;
+  return (
+    <div className="feed">
+      <div
+        ref={pane}
+        className="feed__pane"
+        tabIndex={0}
+        role="log"
+        aria-label="Session feed"
+        onScroll={onScroll}
+        onWheel={(e) => e.deltaY < 0 && setPinned(false)}
+        onTouchStart={(e) => (touchY.current = e.touches[0]?.clientY ?? null)}
+        onTouchMove={(e) => {
+          const y = e.touches[0]?.clientY;
+          if (touchY.current !== null && y !== undefined && y - touchY.current > 4) setPinned(false);
+        }}
+        onKeyDown={(e) => UNPIN_KEYS.has(e.key) && setPinned(false)}
+      >
+        <div className="feed__items">
+          {empty ? (
+            <div className="feed__empty">
+              <p>Halcyr is ready</p>
+              <p>type below — the session worktree is the working directory</p>
+            </div>
+          ) : (
+            items.map((item) => <FeedItemView key={item.id} item={item} live={live} depth={0} actions={actions} reducedMotion={reducedMotion} />)
+          )}
+          {status.busy && <BusyLine status={status} reducedMotion={reducedMotion} />}
+        </div>
+      </div>
+      {away && (
+        <button type="button" className="feed__jump" onClick={jump}>
+          jump to the latest message{newSince > 0 ? ` · ${newCountText(newSince)}` : ""}
+        </button>
+      )}
+    </div>
+  );
+}
