@@ -1,7 +1,14 @@
+import AxeBuilder from "@axe-core/playwright";
 import { expect, test, type Page } from "./support/test";
 import { signInByApi, uniqueEmail } from "./support/signIn";
 
 const bearer = (token: string) => ({ Authorization: `Bearer ${token}` });
+
+async function seriousViolations(page: Page): Promise<string[]> {
+  return (await new AxeBuilder({ page }).analyze()).violations
+    .filter((v) => v.impact === "serious" || v.impact === "critical")
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+}
 
 async function refreshList(page: Page) {
   await page.getByRole("button", { name: "Refresh" }).click();
@@ -25,6 +32,7 @@ test("a machine is paired with the code on screen, goes offline and is revoked",
   expect(code).toMatch(/^[0-9A-Z]{4}-[0-9A-Z]{4}-[0-9A-Z]{4}$/);
   await expect(dialog.getByText(/^Expires in \d+:\d\d$/)).toBeVisible();
   await expect(dialog.getByLabel("Command")).toContainText(code);
+  expect(await seriousViolations(page)).toEqual([]);
 
   // The simulated host agent redeems the code read off the screen.
   const redeemed = await request.post("/_dev/host-agents/redeem", { data: { pairing_code: code } });
@@ -47,6 +55,7 @@ test("a machine is paired with the code on screen, goes offline and is revoked",
   await expect(roots.getByRole("listitem").first()).toContainText("read / write ~/code halcyr-core");
   await expect(roots.getByRole("listitem").nth(1)).toContainText("read only ~");
   await expect(detail.getByRole("list", { name: "Engines" })).toContainText("halcyr-engine 2.3.1");
+  expect(await seriousViolations(page)).toEqual([]);
 
   expect((await request.post(`/_dev/host-agents/${id}/presence`, { data: { presence: "offline" } })).status()).toBe(200);
   await refreshList(page);
