@@ -9,6 +9,7 @@
 
 #include "app.h"
 #include "http/server.h"
+#include "machines/pair_command.h"
 #include "options.h"
 
 namespace {
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
   using namespace halcyr;
   // A reader that goes away (a closed stdout pipe) must not end the service.
   std::signal(SIGPIPE, SIG_IGN);
+  if (argc > 1 && std::string(argv[1]) == "pair") {
+    return run_pair_command(std::vector<std::string>(argv + 2, argv + argc), env_lookup, std::cout, std::cerr);
+  }
   const ParsedOptions parsed =
       parse_options(std::vector<std::string>(argv + 1, argv + argc), env_lookup);
   if (!parsed.error.empty()) {

@@ -73,13 +73,15 @@ bool is_loopback_host(const std::string& host) {
 
 std::string usage_text() {
   return "usage: halcyr-devservice [options]\n"
+         "       halcyr-devservice pair CODE [--data PATH]   pair a machine (see pair --help)\n"
          "  --listen HOST:PORT   address to listen on (default 127.0.0.1:8443; port 0 picks one)\n"
          "  --data PATH          SQLite file (default "
          "$XDG_DATA_HOME/halcyr-kestrow/devservice.sqlite3)\n"
          "  --memory             keep everything in memory\n"
          "  --ui DIR             serve the built interface from DIR\n"
          "  --seed demo|empty    what a fresh database starts with (default demo)\n"
-         "  --test-controls      enable /_dev/faults, /_dev/clock, /_dev/reset, /_dev/scenario\n"
+         "  --test-controls      enable /_dev/faults, /_dev/clock, /_dev/reset, /_dev/scenario,\n"
+         "                       /_dev/host-agents\n"
          "  --assistant-latency MS  the assistant's thinking time before each answer (default 0)\n"
          "  --token-key KEY      token signing key (else $HALCYR_DEV_TOKEN_KEY, else generated)\n"
          "  --allowed-host NAME  also answer requests whose Host is NAME (repeatable; by default\n"

@@ -32,7 +32,7 @@ export const wideRoutes: ShellRoute[] = [
   { path: "/projects", screen: placeholder("Projects") },
   { path: "/workspace/settings", screen: lazy(() => import("../org/workspaces/WorkspaceSettingsScreen")) },
   { path: "/terminal", screen: placeholder("Terminal") },
-  { path: "/machines", screen: placeholder("Machines") },
+  { path: "/machines", screen: lazy(() => import("../terminal/machines/MachinesScreen")) },
   { path: "/agents", screen: lazy(() => import("../agents/AgentsScreen")) },
   { path: "/agents/atlas", screen: lazy(() => import("../agents/knowledge/screens").then((m) => ({ default: m.AtlasScreen }))) },
   { path: "/agents/forge", screen: lazy(() => import("../agents/training/screens").then((m) => ({ default: m.ForgeScreen }))) },

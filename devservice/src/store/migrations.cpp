@@ -110,6 +110,28 @@ const std::vector<Migration>& migrations() {
            "ALTER TABLE handoff_packets ADD COLUMN target_run_id TEXT",
            "ALTER TABLE handoff_packets ADD COLUMN handled_at INTEGER",
        }},
+      {7,
+       {
+           // Paired machines. `code_hash` holds the hash of a pending machine's
+           // one-time code (never the code) and is cleared once spent or revoked.
+           "CREATE TABLE host_agents ("
+           " host_agent_id TEXT PRIMARY KEY,"
+           " workspace_id TEXT NOT NULL REFERENCES workspaces(workspace_id) ON DELETE CASCADE,"
+           " display_name TEXT NOT NULL,"
+           " state TEXT NOT NULL CHECK (state IN ('pending', 'active', 'revoked')),"
+           " presence TEXT NOT NULL CHECK (presence IN ('online', 'offline', 'sleeping')),"
+           " code_hash TEXT UNIQUE,"
+           " pairing_expires_at INTEGER,"
+           " platform TEXT,"
+           " agent_version TEXT,"
+           " last_seen_at INTEGER,"
+           " created_at INTEGER NOT NULL,"
+           " created_by TEXT NOT NULL,"
+           " revoked_at INTEGER,"
+           " revoked_reason TEXT,"
+           " capabilities TEXT)",
+           "CREATE INDEX host_agents_by_workspace ON host_agents(workspace_id, created_at)",
+       }},
   };
   return steps;
 }

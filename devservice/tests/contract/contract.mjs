@@ -621,6 +621,44 @@ async function exercise() {
     await call('GET', roundsT, { path: rounds, expect: 401 });
     await call('GET', roundsT, { path: rounds, token, workspace: 'ws_not_mine', expect: 403 });
 
+    // Machines: pairing, the simulated host agent, presence and revocation.
+    {
+      const pairT = '/v1/host-agents/pair';
+      const pairing = await call('POST', pairT, { token, json: { display_name: 'Contract Mac' }, expect: 201 });
+      await call('POST', pairT, { json: { display_name: 'x' }, expect: 401 });
+      await call('POST', pairT, { token, workspace: 'ws_not_mine', json: { display_name: 'x' }, expect: 403 });
+      await badBodies(call, 'POST', pairT, { token }, { display_name: '  ' });
+      await call('GET', '/v1/host-agents', { token, expect: 200 });
+      await call('GET', '/v1/host-agents', { expect: 401 });
+      await call('GET', '/v1/host-agents', { token, workspace: 'ws_not_mine', expect: 403 });
+
+      const redeemT = '/_dev/host-agents/redeem';
+      const paired = await call('POST', redeemT, { json: { pairing_code: pairing.json.pairing_code }, expect: 200 });
+      await call('POST', redeemT, { json: { pairing_code: pairing.json.pairing_code }, expect: 404 });
+      await badBodies(call, 'POST', redeemT, {}, { pairing_code: 7 });
+      const late = await call('POST', pairT, { token, json: { display_name: 'Late Mac' }, expect: 201 });
+      await call('POST', '/_dev/clock', { json: { advance_ms: 11 * 60 * 1000 }, expect: 200 });
+      await call('POST', redeemT, { json: { pairing_code: late.json.pairing_code }, expect: 410 });
+      await call('POST', '/_dev/clock', { json: { reset: true }, expect: 200 });
+      await call('GET', '/v1/host-agents', { token, expect: 200 });
+
+      const presenceT = '/_dev/host-agents/{id}/presence';
+      const presence = (id) => `/_dev/host-agents/${encodeURIComponent(id)}/presence`;
+      await call('POST', presenceT, { path: presence(paired.json.host_agent_id), json: { presence: 'offline' }, expect: 200 });
+      await call('POST', presenceT, { path: presence(late.json.host_agent_id), json: { presence: 'online' }, expect: 404 });
+      await badBodies(call, 'POST', presenceT, { path: presence(paired.json.host_agent_id) }, { presence: 'away' });
+
+      const revokeT = '/v1/host-agents/{id}';
+      const machine = (id, query = '') => `/v1/host-agents/${encodeURIComponent(id)}${query}`;
+      await call('DELETE', revokeT, { path: machine(paired.json.host_agent_id), expect: 401 });
+      await call('DELETE', revokeT, { path: machine(paired.json.host_agent_id), token, workspace: 'ws_not_mine', expect: 403 });
+      await call('DELETE', revokeT, { path: machine('ha_nobody'), token, expect: 404 });
+      await call('DELETE', revokeT, { path: machine(paired.json.host_agent_id, `?reason=${'x'.repeat(501)}`), token, expect: 422 });
+      await call('DELETE', revokeT, { path: machine(paired.json.host_agent_id, '?reason=retired'), token, expect: 204 });
+      await call('DELETE', revokeT, { path: machine(late.json.host_agent_id), token, expect: 204 });
+      await call('GET', '/v1/host-agents', { token, expect: 200 });
+    }
+
     // Workspaces: create, rename, members, photo, invites and their links.
     {
       const ws = (...parts) => '/' + ['v1', 'workspaces', ...parts].map(encodeURIComponent).join('/');
@@ -727,7 +765,8 @@ async function exercise() {
     for (const [method, template] of [['GET', '/_dev/faults'], ['POST', '/_dev/faults'], ['DELETE', '/_dev/faults'],
       ['GET', '/_dev/clock'], ['POST', '/_dev/clock'], ['POST', '/_dev/reset'], ['GET', '/_dev/scenario'], ['POST', '/_dev/scenario'],
       ['GET', '/_dev/assistant'], ['POST', '/_dev/assistant'], ['POST', '/_dev/assistant/next'], ['GET', '/_dev/runs'], ['POST', '/_dev/runs'],
-      ['GET', '/_dev/models'], ['POST', '/_dev/models']]) {
+      ['GET', '/_dev/models'], ['POST', '/_dev/models'], ['POST', '/_dev/host-agents/redeem'],
+      ['POST', '/_dev/host-agents/{id}/presence']]) {
       await callOff(method, template, { ...(method === 'POST' ? { json: {} } : {}), expect: 404 });
     }
 
