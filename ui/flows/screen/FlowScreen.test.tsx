@@ -4,6 +4,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { signedInService } from "../../runs/testing/signedInService";
 import { briefHandoff } from "../../runs/launcher/briefHandoff";
+import type { TaskPlan } from "../../runs/launcher/intakeApi";
 import { flowStoreFor } from "../flowStore";
 import { initialFlowState } from "../graph/flowState";
 import FlowScreen from "./FlowScreen";
@@ -16,7 +17,7 @@ const asked = signedInService((req) => {
   return answer ? answer(req) : Response.json({ title: "Not Found", status: 404 }, { status: 404 });
 });
 
-const plan = { ok: true, task_type: "B5", task_type_label: "code review", steps: [{ idx: 1, action: "read_diff", action_type: "A1", model_id: "m1" }, { idx: 2, action: "verdict", action_type: "B2", model_id: "m2" }] };
+const plan: TaskPlan = { ok: true, task_type: "B5", task_type_label: "code review", steps: [{ idx: 1, action: "read_diff", action_type: "A1", model_id: "m1" }, { idx: 2, action: "verdict", action_type: "B2", model_id: "m2" }] };
 const item = { ref: "r1", kind: "code", title: "src/a.ts", locator: "src/a.ts", content: "x", tokens: 1, score: { raw: 1, normalized: 1 }, produced_by: "code" };
 
 beforeEach(() => {
@@ -163,5 +164,12 @@ describe("FlowScreen library", () => {
     fireEvent.click(screen.getByRole("button", { name: "Templates ▸" }));
     expect(await screen.findByRole("dialog", { name: "Start from a template" })).toBeInTheDocument();
     expect(localStorage.getItem("halcyr_flow_templates_dismissed_v1")).toBeNull();
+  });
+});
+
+describe("FlowScreen missing flow", () => {
+  it("says so in place when the named flow is gone", async () => {
+    open("/flow?flow=flow_gone&task=x");
+    expect(await screen.findByRole("alert")).toHaveTextContent("This flow could not be opened — it may have been deleted.");
   });
 });

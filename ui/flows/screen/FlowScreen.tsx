@@ -65,7 +65,7 @@ function FlowScreenBody({ workspace }: { workspace: string | null }) {
   const [shareOpen, setShareOpen] = useState(false);
   const [runError, setRunError] = useState<string | null>(null);
 
-  useArrival(store, workspace, { setScope, setSpec, setContextItems, setPlanning, setOverviewHidden, setEditing });
+  const arrivalError = useArrival(store, workspace, { setScope, setSpec, setContextItems, setPlanning, setOverviewHidden, setEditing });
 
   const flow = state.flow;
   const live = useLiveRun(flow, state.currentFlowId, scope?.epic ?? null);
@@ -193,6 +193,11 @@ function FlowScreenBody({ workspace }: { workspace: string | null }) {
           ) : null}
         </div>
       </header>
+      {arrivalError && (
+        <p className="flow-screen__error" role="alert">
+          {arrivalError}
+        </p>
+      )}
       {runError && (
         <p className="flow-screen__error" role="alert">
           {runError}

@@ -29,7 +29,8 @@ export interface ArrivalHandlers {
 
 const taskNodeId = (store: FlowStore) => store.get().flow.nodes.find((n) => n.type === "task")?.id ?? "task";
 
-export function useArrival(store: FlowStore, workspace: string | null, on: ArrivalHandlers): void {
+/** Returns why the flow the address names could not be opened, if it could not. */
+export function useArrival(store: FlowStore, workspace: string | null, on: ArrivalHandlers): string | null {
   const [params, setParams] = useSearchParams();
   const arrival = readArrival(params);
   const flowRecord = useFlow(arrival.flow);
@@ -115,4 +116,6 @@ export function useArrival(store: FlowStore, workspace: string | null, on: Arriv
     // Runs once per brief.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [arrival.flow, arrival.task]);
+
+  return arrival.flow && flowRecord.isError ? "This flow could not be opened — it may have been deleted." : null;
 }
