@@ -18,14 +18,14 @@ test("a brief is gathered, planned, opened on the flow, run, and its steps light
   const launch = page.getByRole("button", { name: "Build & run →" });
   await expect(launch).toBeDisabled();
 
-  await page.getByRole("textbox", { name: "Task brief" }).fill("Fix the crash on the login screen");
+  await page.getByRole("textbox", { name: "Task brief" }).fill("Fix the crash when signing in");
   await launch.click();
   const progress = page.getByRole("dialog", { name: "Assembling the route…" });
   await expect(progress).toContainText("Vector base · ");
   await expect(progress).toContainText("Classified · E6 defect fix · by LLM");
 
   await expect(page).toHaveURL(/\/flow$/, { timeout: 20_000 });
-  await expect(page.getByRole("heading", { name: "Fix the crash on the login screen" })).toBeVisible();
+  await expect(page.getByRole("heading", { name: "Fix the crash when signing in" })).toBeVisible();
   await expect(page.getByText("in core › EP-1")).toBeVisible();
   await expect(overview(page).getByText("Root cause")).toBeVisible({ timeout: 10_000 });
   await expect(overview(page).getByRole("list", { name: "Context" })).toContainText("crash.ts");

@@ -193,11 +193,11 @@ export default function TaskScreen() {
               {AUTO} <em>optional</em>
             </li>
             {library.isPending ? (
-              <li className="task-screen__menu-note">Loading saved flows…</li>
+              <li className="task-screen__menu-note" role="option" aria-disabled="true" aria-selected={false}>Loading saved flows…</li>
             ) : library.isError ? (
-              <li className="task-screen__menu-note">Saved flows could not be listed.</li>
+              <li className="task-screen__menu-note" role="option" aria-disabled="true" aria-selected={false}>Saved flows could not be listed.</li>
             ) : flows.length === 0 ? (
-              <li className="task-screen__menu-note">No saved flows yet — Halcyr will build one.</li>
+              <li className="task-screen__menu-note" role="option" aria-disabled="true" aria-selected={false}>No saved flows yet — Halcyr will build one.</li>
             ) : (
               flows.map((f) => (
                 <li
