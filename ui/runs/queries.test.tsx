@@ -57,6 +57,7 @@ describe("run list", () => {
 describe("run mutations", () => {
   it("sends a fresh Idempotency-Key per attempt and seeds the new run's record", async () => {
     respond = () => Response.json({ run_id: "new-run", status: "pending" }, { status: 201 });
+    cache.setQueryData(runKeys.list({ flowId: "f1" }), { pages: [], pageParams: [] });
     const { result } = renderHook(() => useCreateRun(), { wrapper });
     await act(() => result.current.mutateAsync({ task: "go" }));
     await act(() => result.current.mutateAsync({ task: "go" }));
@@ -72,6 +73,8 @@ describe("run mutations", () => {
       composite_score: null,
       approvals: [],
     });
+    // A list read before the run was created is read again when next shown.
+    expect(cache.getQueryState(runKeys.list({ flowId: "f1" }))?.isInvalidated).toBe(true);
   });
 
   it.each([

@@ -115,13 +115,19 @@ export function seedCreatedRun(cache: QueryClient, created: { run_id: string; st
   cache.setQueryData(runKeys.detail(created.run_id), seed);
 }
 
-/** Starts a run; every call is a fresh attempt with its own `Idempotency-Key`. */
+/**
+ * Starts a run; every call is a fresh attempt with its own `Idempotency-Key`. Run lists read
+ * before it are stale: the next view of one reads it again and finds the new run.
+ */
 export function useCreateRun() {
   const cache = useQueryClient();
   return useMutation({
     mutationFn: async (body: CreateRunBody) =>
       unwrapResult(await apiClient.POST("/v1/runs", { body, params: { header: { "Idempotency-Key": newIdempotencyKey() } } })),
-    onSuccess: (created) => seedCreatedRun(cache, created),
+    onSuccess: (created) => {
+      seedCreatedRun(cache, created);
+      void cache.invalidateQueries({ queryKey: [...runKeys.all, "list"] });
+    },
   });
 }
 

@@ -54,7 +54,7 @@ describe("the wide shell routes as its table says", () => {
     ["/workspace/settings", true, "/workspace/settings", { text: "Loading workspace…" }],
     ["/models", true, "/models", { text: "Reading the model registry…" }],
     ["/providers", true, "/models", { text: "Reading the model registry…" }],
-    ["/tasks/new", true, "/tasks/new", "New task"],
+    ["/tasks/new", true, "/tasks/new", "What do you need done?"],
     ["/runs/r1", true, "/runs/r1", { text: "Loading run…" }],
     ["/runs/r1/timeline", true, "/runs/r1/timeline", { text: "Loading run…" }],
     ["/memory", true, "/", "Home screen"],

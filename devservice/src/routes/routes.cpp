@@ -9,6 +9,7 @@ void register_routes(Router& router, App& app) {
   add_handoff_routes(router, app);
   add_chat_routes(router, app);
   add_run_routes(router, app);
+  add_task_routes(router, app);
   add_flow_routes(router, app);
   add_model_routes(router, app);
   add_project_routes(router, app);

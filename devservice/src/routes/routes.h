@@ -15,6 +15,7 @@ void add_workspace_routes(Router& router, App& app);  // /v1/workspaces, /v1/inv
 void add_handoff_routes(Router& router, App& app);    // /v1/handoff
 void add_chat_routes(Router& router, App& app);       // /v1/chat, /_dev/assistant
 void add_run_routes(Router& router, App& app);        // /v1/runs, /_dev/runs
+void add_task_routes(Router& router, App& app);       // /v1/gather, /v1/plan
 void add_flow_routes(Router& router, App& app);       // /v1/flows
 void add_model_routes(Router& router, App& app);      // /v1/models, /v1/providers, /v1/registry, /v1/routing, /_dev/models
 void add_project_routes(Router& router, App& app);    // /v1/projects

@@ -72,7 +72,13 @@ PlannedRun plan_run(const json& body, const std::optional<FlowRecord>& flow) {
       const json& s = (*stages)[i];
       StagePlan p;
       p.label = text_or(s, "title");
-      p.action = matches_flow ? "flow:" + text_or(flow_actions[i], "id") : action_slug(p.label);
+      // A stage naming its flow node is that node's step, whatever the order
+      // of the stored flow (which may be older than the graph being run).
+      if (auto node = text_or(s, "node_id"); !node.empty()) {
+        p.action = "flow:" + node;
+      } else {
+        p.action = matches_flow ? "flow:" + text_or(flow_actions[i], "id") : action_slug(p.label);
+      }
       p.agent = text_or(s, "agent_id");
       if (auto m = text_or(s, "model_id"); !m.empty()) p.model = m;
       p.brief = text_or(s, "brief");

@@ -16,7 +16,7 @@ struct PlannedRun {
 };
 
 // `body` has been checked for field types. Stages come from the body's
-// `stages`, else from the flow's action nodes, else the default plan of an
+// `stages` (a stage with a `node_id` is the flow step of that node), else from the flow's action nodes, else the default plan of an
 // ad-hoc task (intake, design, implement behind a repo_write gate, review).
 // "#fail" in the task fails the second stage; in a stage's brief, that stage.
 PlannedRun plan_run(const nlohmann::json& body, const std::optional<FlowRecord>& flow);

@@ -57,7 +57,7 @@ void check_create_body(const json& body) {
           fields.fail("stages", "every stage must be an object");
           break;
         }
-        for (const char* name : {"title", "agent_id", "model_id", "brief", "cap"}) {
+        for (const char* name : {"title", "agent_id", "model_id", "brief", "cap", "node_id"}) {
           auto f = s.find(name);
           if (f != s.end() && !f->is_null() && !f->is_string()) {
             fields.fail("stages", std::string("a stage's ") + name + " must be a string or null");

@@ -383,7 +383,7 @@ async function exercise() {
 
     // Runs, their streams and the flow read.
     const key = () => ({ 'Idempotency-Key': `k-${Math.random().toString(36).slice(2)}` });
-    const oneStage = { task: 'contract run', stages: [{ title: 'Only', agent_id: 'briefwarden', model_id: null, brief: null, gate: null, cap: null }] };
+    const oneStage = { task: 'contract run', stages: [{ title: 'Only', agent_id: 'briefwarden', model_id: null, brief: null, gate: null, cap: null, node_id: 'n1' }] };
     await call('POST', '/_dev/runs', { json: { step_ms: 2 }, expect: 200 });
     const fixedKey = key();
     const created = await call('POST', '/v1/runs', { token, headers: fixedKey, json: oneStage, expect: 201 });
@@ -454,6 +454,21 @@ async function exercise() {
     await call('DELETE', '/v1/runs/{run_id}', { path: run(gated), token, workspace: 'ws_not_mine', expect: 403 });
     await call('DELETE', '/v1/runs/{run_id}', { path: run(gated), token, expect: 204 });
     await call('DELETE', '/v1/runs/{run_id}', { path: run(gated), token, expect: 404 });
+
+    // Before a run: gathering context (one answer or a stream) and planning.
+    for (const template of ['/v1/gather', '/v1/gather/stream']) {
+      await call('POST', template, { token, json: { task: 'Fix the login screen', epic: 'EP-1', project: 'core' }, expect: 200 });
+      await call('POST', template, { token, json: { task: 'Fix the login screen #gather-fail' }, expect: 200 });
+      await badBodies(call, 'POST', template, { token }, { task: '   ' });
+      await call('POST', template, { json: { task: 'x' }, expect: 401 });
+      await call('POST', template, { token, workspace: 'ws_not_mine', json: { task: 'x' }, expect: 403 });
+    }
+    await call('POST', '/v1/gather', { token, json: { task: 'Fix it #gather-cut' }, expect: 503 });
+    await call('POST', '/v1/plan', { token, json: { task: 'Review the payment diff', domain: 'general', class_of_service: 'balanced' }, expect: 200 });
+    await call('POST', '/v1/plan', { token, json: { task: 'Review it #plan-fail' }, expect: 200 });
+    await badBodies(call, 'POST', '/v1/plan', { token }, { task: 7 });
+    await call('POST', '/v1/plan', { json: { task: 'x' }, expect: 401 });
+    await call('POST', '/v1/plan', { token, workspace: 'ws_not_mine', json: { task: 'x' }, expect: 403 });
 
     // Flows: list, create, read, update, attach to an epic, delete.
     const flow = (id) => `/v1/flows/${encodeURIComponent(id)}`;

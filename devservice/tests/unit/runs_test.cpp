@@ -161,6 +161,16 @@ TEST(RunPlan, StagesComeFromTheBodyTheFlowOrTheDefaultPlan) {
   EXPECT_TRUE(from_body.plan.stages[1].fails);
   EXPECT_FALSE(from_body.plan.stages[0].fails);
 
+  // Stages naming their nodes are those nodes' steps even when the stored
+  // flow lists its nodes in another order; without node ids, position decides.
+  const PlannedRun by_node = plan_run(
+      {{"flow_id", "f1"}, {"stages", {{{"title", "Ship"}, {"node_id", "n2"}}, {{"title", "Gather"}, {"node_id", "n1"}}}}}, flow);
+  EXPECT_EQ(by_node.plan.stages[0].action, "flow:n2");
+  EXPECT_EQ(by_node.plan.stages[1].action, "flow:n1");
+  const PlannedRun by_position =
+      plan_run({{"flow_id", "f1"}, {"stages", {{{"title", "Ship"}}, {{"title", "Gather"}}}}}, flow);
+  EXPECT_EQ(by_position.plan.stages[0].action, "flow:n1");
+
   const PlannedRun ad_hoc = plan_run({{"task", "x"}}, std::nullopt);
   ASSERT_EQ(ad_hoc.plan.stages.size(), 4u);
   EXPECT_EQ(ad_hoc.plan.stages[2].gate, "repo_write");
