@@ -28,7 +28,14 @@ test("a brief is gathered, planned, opened on the flow, run, and its steps light
   await expect(page.getByRole("heading", { name: "Fix the crash when signing in" })).toBeVisible();
   await expect(page.getByText("in core › EP-1")).toBeVisible();
   await expect(overview(page).getByText("Root cause")).toBeVisible({ timeout: 10_000 });
-  await expect(overview(page).getByRole("list", { name: "Context" })).toContainText("crash.ts");
+  await expect(overview(page).getByRole("region", { name: "Estimated cost" })).toContainText("/ run");
+  // The gathered context travels with the task: the brief sheet lists it.
+  await page.getByRole("button", { name: "Edit" }).click();
+  await page.getByRole("button", { name: "Open the task brief" }).click();
+  const sheet = page.getByRole("dialog", { name: "Task brief" });
+  await expect(sheet.getByRole("list", { name: "Context" })).toContainText("crash.ts");
+  await sheet.getByRole("button", { name: "◂ Back to editor" }).click();
+  await page.getByRole("button", { name: "Edit" }).click();
 
   await page.getByRole("button", { name: "Run", exact: true }).click();
   await expect(page).toHaveURL(/\/runs\/run_[0-9a-f]+$/);
@@ -57,13 +64,36 @@ test("a saved flow picked in the launcher takes the brief and runs from the flow
   await expect(page.getByRole("heading", { name: "Release notes" })).toBeVisible();
   await expect(overview(page)).toContainText("Notes for 2.4");
 
-  // Edit and save under a new title; after a reload the latest saved flow is the one on show.
+  // Edit on the canvas and save under a new title; after a reload the latest saved flow is the one on show.
   await page.getByRole("button", { name: "Edit" }).click();
   await page.getByRole("textbox", { name: "Flow title" }).fill("Release notes 2.4");
-  await page.getByRole("button", { name: "Save" }).click();
-  await expect(page.getByRole("status").filter({ hasText: "Saved" })).toBeVisible();
+  const card = (name: string) => page.getByRole("group", { name, exact: true });
+  // A step is added, connected to the result from the keyboard, then deleted with its connection.
+  await page.getByRole("button", { name: "Add step" }).click();
+  await card("New step").getByRole("button", { name: "Connect from New step" }).press("Enter");
+  await card("Result").getByRole("button", { name: "Connect from Result" }).press("Enter");
+  await expect(page.getByRole("button", { name: "Remove connection New step → Result" })).toHaveCount(1);
+  await card("New step").getByRole("button", { name: "Delete New step" }).click();
+  await expect(card("New step")).toHaveCount(0);
+  await expect(page.getByRole("button", { name: "Remove connection New step → Result" })).toHaveCount(0);
+  // A step's agent changes through its chip.
+  const firstStep = page.locator(".node-card--action").first();
+  await firstStep.getByRole("button", { name: /^Agent: .*\. Change agent$/ }).click();
+  await page.getByRole("dialog", { name: "Run as agent" }).getByRole("radio", { name: "QA Backend" }).click();
+  await expect(firstStep.getByRole("button", { name: "Agent: QA Backend. Change agent" })).toBeVisible();
+  // A blank module opens into its own sub-flow; Escape comes back up.
+  await page.getByRole("button", { name: "Add module" }).click();
+  await page.getByRole("dialog", { name: "Insert module" }).getByRole("button", { name: /Blank module/ }).click();
+  await card("Module").getByRole("button", { name: "Open Module sub-flow" }).click();
+  await expect(page.getByRole("navigation", { name: "Module levels" })).toContainText("Depth 1 · open a block to go deeper · Esc to go up");
+  await page.keyboard.press("Escape");
+  await expect(page.getByRole("navigation", { name: "Module levels" })).toHaveCount(0);
+  await page.getByRole("button", { name: "⤓ Save flow" }).click();
+  await expect(page.getByRole("button", { name: "Saved" })).toBeVisible();
   await page.reload();
   await expect(page.getByRole("heading", { name: "Release notes 2.4" })).toBeVisible();
+  // The module kept the sub-flow it was opened into: the overview opens it too.
+  await expect(overview(page).getByRole("button", { name: "Open Module" })).toHaveCount(1);
   await page.getByRole("button", { name: "Saved flows ▾" }).click();
   const picker = page.getByRole("dialog", { name: "Saved flows" });
   await expect(picker.getByRole("listitem").filter({ hasText: "Release notes 2.4" })).toContainText("· current");

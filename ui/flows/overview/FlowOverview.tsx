@@ -118,6 +118,8 @@ export function FlowOverview({ flow, catalog, agents, live, outcome = null, dril
             return (
               <g
                 key={node.id}
+                data-node={node.id}
+                data-state={st ?? undefined}
                 className={`ov-item ov-item--module${st ? ` ov-item--${st}` : ""}`}
                 transform={`translate(${COLUMN.items} ${y})`}
                 role={opens ? "button" : undefined}
@@ -141,7 +143,7 @@ export function FlowOverview({ flow, catalog, agents, live, outcome = null, dril
           }
           const agent = agentOf(node.agent);
           return (
-            <g key={node.id} className={`ov-item${st ? ` ov-item--${st}` : ""}`} transform={`translate(${COLUMN.items} ${y})`}>
+            <g key={node.id} data-node={node.id} data-state={st ?? undefined} className={`ov-item${st ? ` ov-item--${st}` : ""}`} transform={`translate(${COLUMN.items} ${y})`}>
               <rect x="-92" y="-30" width="184" height="60" rx="12" style={agent ? { stroke: agent.c } : undefined} />
               <text y="-4">{cut38(node.label ?? "")}</text>
               <text y="16" className="ov-sub">

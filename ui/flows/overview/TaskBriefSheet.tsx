@@ -34,6 +34,8 @@ interface Props {
   onStart: () => void;
   /** Asks the service to decompose a brief into routed steps. */
   plan: (brief: string) => Promise<BriefPlan>;
+  /** The brief's example text; a template brings its own. */
+  placeholder?: string;
 }
 
 const PLACEHOLDER = "e.g. Re-run the drift and conformance checks on the open merge request for the billing service and summarise what changed.";
@@ -41,7 +43,7 @@ const PLACEHOLDER = "e.g. Re-run the drift and conformance checks on the open me
 const failureText = (e: unknown) => (e instanceof Error && e.message ? e.message : "Planner unavailable");
 
 /** The sheet while open; mount it only when open. */
-export function TaskBriefSheet({ store, onClose, onStart, plan }: Props) {
+export function TaskBriefSheet({ store, onClose, onStart, plan, placeholder = PLACEHOLDER }: Props) {
   const state = useStore(store);
   const panel = useRef<HTMLDivElement>(null);
   useModal(panel, onClose);
@@ -115,7 +117,7 @@ export function TaskBriefSheet({ store, onClose, onStart, plan }: Props) {
               id="brief-sheet-text"
               className="brief-sheet__text"
               value={brief}
-              placeholder={PLACEHOLDER}
+              placeholder={placeholder}
               onChange={(e) => {
                 const el = e.currentTarget;
                 el.style.height = "auto";

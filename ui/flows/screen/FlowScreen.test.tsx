@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { signedInService } from "../../runs/testing/signedInService";
@@ -96,7 +96,6 @@ describe("FlowScreen arrival", () => {
     briefHandoff.items.store("ws1", "ship it", [item]);
     open("/flow?task=ship%20it");
     expect(await screen.findByText("Verdict")).toBeInTheDocument();
-    expect(screen.getByText("src/a.ts")).toBeInTheDocument();
     expect(calls("POST", "/v1/plan")).toHaveLength(0);
     expect(calls("POST", "/v1/gather")).toHaveLength(0);
     const body = await runBody();
@@ -108,12 +107,13 @@ describe("FlowScreen arrival", () => {
     routes["POST /v1/plan"] = () => Response.json({ ok: false });
     vi.useFakeTimers({ shouldAdvanceTime: true });
     open("/flow?task=this%20brief");
-    expect(await screen.findByText("Planning the route…")).toBeInTheDocument();
+    const planningScene = () => screen.queryByRole("status", { name: "WORKING" });
+    await waitFor(() => expect(planningScene()).toBeInTheDocument());
     await waitFor(() => expect(calls("POST", "/v1/plan")).toHaveLength(1));
     await act(async () => void (await vi.advanceTimersByTimeAsync(PLANNING_MIN_MS - 400)));
-    expect(screen.getByText("Planning the route…")).toBeInTheDocument();
+    expect(planningScene()).toBeInTheDocument();
     await act(async () => void (await vi.advanceTimersByTimeAsync(600)));
-    expect(screen.queryByText("Planning the route…")).not.toBeInTheDocument();
+    expect(planningScene()).not.toBeInTheDocument();
     expect(screen.getByText("Execute")).toBeInTheDocument();
     expect(briefHandoff.plan.take("ws1", "another brief")).toBe(plan);
   });
@@ -151,7 +151,7 @@ describe("FlowScreen library", () => {
     expect(await screen.findByRole("heading", { name: "Ревью merge request" })).toBeInTheDocument();
     const sheet = screen.getByRole("dialog", { name: "Task brief" });
     expect(sheet).toBeInTheDocument();
-    fireEvent.change(screen.getAllByRole("textbox", { name: "Task brief" })[0], { target: { value: "!42" } });
+    fireEvent.change(within(sheet).getByRole("textbox", { name: /The task/ }), { target: { value: "!42" } });
     fireEvent.click(screen.getByRole("button", { name: "Run this brief" }));
     await waitFor(() => expect(calls("POST", "/v1/runs")).toHaveLength(1));
     expect(await calls("POST", "/v1/runs")[0].json()).toMatchObject({ task: "!42", stages: [{ node_id: "run" }] });

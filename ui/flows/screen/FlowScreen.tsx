@@ -1,26 +1,30 @@
 // The flow screen: the flow on show with its estimated cost, the saved flows
-// and templates, running it and following the run on its steps; "Edit" for
-// the title, the brief and saving.
+// and templates, running it and following the run on its steps; "Edit" opens
+// the graph editor with its save control.
 import { useQueryClient } from "@tanstack/react-query";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { Link, useNavigate, useSearchParams } from "react-router";
 import { isProblemError } from "../../core/problem";
 import { useSession } from "../../core/useSession";
 import { HandoffPanel } from "../../handoff/HandoffPanel";
 import { useCreateRun, useRunList } from "../../runs/queries";
 import type { FeatureSpecRequest } from "../../runs/launcher/featureSpecRequest";
-import type { ContextItem } from "../../runs/launcher/intakeApi";
-import { createFlow, flowKeys, useDeleteFlow, useFlow, useFlowLibrary, useSaveFlow } from "../flowApi";
+import { planTask, type ContextItem } from "../../runs/launcher/intakeApi";
+import { FlowEditor } from "../editor/FlowEditor";
+import { FlowSaveControl } from "../editor/FlowSaveControl";
+import { createFlow, flowKeys, useDeleteFlow, useFlow, useFlowLibrary } from "../flowApi";
 import type { FlowRecord } from "../flowRecord";
 import { useFlowStore, useModelTargets } from "../flowStore";
 import { toFlowDoc } from "../graph/flowDoc";
 import { applyFlow, drillTo, loadFlow, rootFlow, select, setAttach, setBrief, setCurrentFlowId, setTitle } from "../graph/flowState";
+import { CostPanel } from "../overview/CostPanel";
+import { FlowOverview } from "../overview/FlowOverview";
+import { PlanningScene } from "../overview/PlanningScene";
+import { TaskBriefSheet } from "../overview/TaskBriefSheet";
 import { migrateLocalFlows } from "../migrateLocalFlows";
 import { latestFlow } from "./arrival";
-import { FlowOverview } from "./FlowOverview";
 import { buildRunRequest, type RunScope } from "./runRequest";
 import { SavedFlowsPicker } from "./SavedFlowsPicker";
-import { TaskBriefSheet } from "./TaskBriefSheet";
 import { templateFlow, templatesDismissed, setTemplatesDismissed, type FlowTemplate } from "./templates";
 import { TemplatesDialog } from "./TemplatesDialog";
 import { useArrival } from "./useArrival";
@@ -43,14 +47,13 @@ export default function FlowScreen() {
 
 function FlowScreenBody({ workspace }: { workspace: string | null }) {
   const [store, state] = useFlowStore();
-  useModelTargets(store);
+  const { accountsFailed } = useModelTargets(store);
   const navigate = useNavigate();
   const [params] = useSearchParams();
   const cache = useQueryClient();
   const library = useFlowLibrary();
   const createRun = useCreateRun();
   const deleteFlow = useDeleteFlow();
-  const saveFlow = useSaveFlow();
 
   const [editing, setEditing] = useState(false);
   const [scope, setScope] = useState<RunScope | null>(null);
@@ -98,9 +101,6 @@ function FlowScreenBody({ workspace }: { workspace: string | null }) {
     if (liveFlowId && record?.flow_id === liveFlowId) store.update((s) => loadFlow(s, toFlowDoc(record), record.flow_id));
   }, [liveFlowId, liveFlow.data, store]);
 
-  const taskId = task?.id ?? "task";
-  const brief = task?.type === "task" ? (task.brief ?? "") : "";
-
   const startRun = () => {
     setRunError(null);
     const body = buildRunRequest(rootFlow(store.get()), store.get().currentFlowId, contextItems, scope, spec);
@@ -136,11 +136,10 @@ function FlowScreenBody({ workspace }: { workspace: string | null }) {
   };
 
   const showTemplates = !!library.data && library.data.length === 0 && !templateApplied && state.currentFlowId === null;
-  const save = () =>
-    saveFlow.mutate(
-      { flowId: state.currentFlowId, doc: rootFlow(state), epic: scope?.epic ?? null },
-      { onSuccess: (record) => store.update((s) => setCurrentFlowId(s, record.flow_id)) },
-    );
+  const liveStates = useMemo(() => (live.on ? new Map(Object.entries(live.states)) : null), [live.on, live.states]);
+  const savedFlows = (
+    <SavedFlowsPicker flows={library.data} loading={library.isPending} failed={library.isError} currentFlowId={state.currentFlowId} onLoad={loadSaved} onDelete={removeSaved} />
+  );
 
   const followedOutside = live.on && !editing;
   const scopeText = scope ? [scope.project, scope.epic].filter(Boolean).join(" › ") : "";
@@ -214,14 +213,7 @@ function FlowScreenBody({ workspace }: { workspace: string | null }) {
           <p className="flow-screen__hint">
             a ready-made flow · press <em>Run</em> to execute, or <em>Share</em> to hand it off
           </p>
-          <SavedFlowsPicker
-            flows={library.data}
-            loading={library.isPending}
-            failed={library.isError}
-            currentFlowId={state.currentFlowId}
-            onLoad={loadSaved}
-            onDelete={removeSaved}
-          />
+          {savedFlows}
           {showTemplates && dismissed && (
             <button
               type="button"
@@ -236,32 +228,25 @@ function FlowScreenBody({ workspace }: { workspace: string | null }) {
         </div>
       )}
 
-      {editing && (
+      {editing ? (
         <div className="flow-screen__editor">
-          <label className="flow-screen__brief-field">
-            <span>Task brief</span>
-            <textarea rows={3} value={brief} onChange={(e) => store.update((s) => setBrief(s, taskId, e.target.value))} />
-          </label>
-          <div className="flow-screen__save">
-            <button type="button" disabled={saveFlow.isPending} onClick={save}>
-              {saveFlow.isPending ? "Saving…" : "Save"}
-            </button>
-            {saveFlow.isError && <span role="alert">Could not save the flow — try again.</span>}
-            {saveFlow.isSuccess && !saveFlow.isPending && <span role="status">Saved</span>}
-          </div>
+          <FlowEditor
+            store={store}
+            degraded={accountsFailed}
+            onOpenBrief={() => setBriefOpen(true)}
+            toolbar={<FlowSaveControl store={store} epic={scope?.epic ?? null} picker={savedFlows} />}
+          />
         </div>
+      ) : (
+        !overviewHidden && (
+          <section className="flow-screen__overview" aria-label="Flow overview">
+            <FlowOverview flow={flow} catalog={state.catalog} agents={state.agents} live={liveStates} outcome={live.outcome} drill />
+            <CostPanel nodes={flow.nodes} catalog={state.catalog} />
+          </section>
+        )
       )}
 
-      {!overviewHidden && (
-        <FlowOverview key={`${flow.title}:${flow.nodes.length}:${flow.edges.length}`} flow={flow} catalog={state.catalog} states={live.on ? live.states : null} />
-      )}
-
-      {planning && (
-        <div className="flow-planning" role="status" aria-live="polite">
-          <span className="flow-planning__pulse" aria-hidden="true" />
-          Planning the route…
-        </div>
-      )}
+      {planning && <PlanningScene />}
 
       {showTemplates && !dismissed && !editing && (
         <TemplatesDialog
@@ -274,14 +259,10 @@ function FlowScreenBody({ workspace }: { workspace: string | null }) {
       )}
       {briefOpen && (
         <TaskBriefSheet
-          brief={brief}
+          store={store}
           placeholder={briefPlaceholder}
-          running={createRun.isPending}
-          onChange={(text) => store.update((s) => setBrief(s, taskId, text))}
-          onRun={() => {
-            setBriefOpen(false);
-            startRun();
-          }}
+          plan={(text) => planTask({ task: text })}
+          onStart={startRun}
           onClose={() => setBriefOpen(false)}
         />
       )}
