@@ -76,6 +76,8 @@ Problem project_problem(ProjectError error, const std::string& key, const std::s
     case ProjectError::no_capability:
       return validation_failed({{nlohmann::json::array({"body", "capability_id"}),
                                  "is not a capability of project " + key}});
+    case ProjectError::no_integration:
+      return not_found("There is no integration " + id + " in project " + key + ".");
     case ProjectError::taken:
       return Problem(409, "slug-taken", "Conflict", "The slug " + id + " is already taken in " + key + ".");
   }

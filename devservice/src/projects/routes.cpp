@@ -16,6 +16,7 @@ void add_project_routes(Router& router, App& app) {
   add_project_list_routes(router, app);
   add_epic_routes(router, app);
   add_product_routes(router, app);
+  add_integration_routes(router, app);
 }
 
 void add_project_list_routes(Router& router, App& app) {

@@ -7,7 +7,7 @@ namespace {
 Integration connected(std::string name, std::string detail, std::string icon, std::string color,
                       std::string field, std::string masked) {
   return {std::move(name), std::move(detail), std::move(icon), std::move(color), "connected",
-          std::move(field), std::move(masked), ""};
+          std::move(field), std::move(masked), "", {}};
 }
 
 Worktree live(std::string branch) {
@@ -23,7 +23,7 @@ std::vector<Project> demo_projects() {
                           "postgres://…/halcyr"),
                 connected("canonry", "canonical spec store", "spec", "#7C8CF8", "connection string",
                           "canonry://…/specs")},
-               {}, {}};
+               {}, {}, {}};
   core.products = {
       {"routing", "Routing", "in-flight", "Picks the model, agent or tool for each step", "platform team",
        {{"model-choice", "Model choice", "active"}, {"spend-caps", "Spend caps", "defined"}}},
@@ -45,17 +45,18 @@ std::vector<Project> demo_projects() {
   Project indexer{"chain-indexer", "Chain Indexer", "product", "", {"ingest"},
                   {connected("GitLab", "chain/indexer · read + MR", "branch", "#FC6D26", "API token", "glpat-…9c1d"),
                    {"Jira", "CHAIN · issues + epics", "flag", "#2684FF", "error", "API token", "",
-                    "The token was refused by the issue tracker."},
-                   {"lumvec", "vector store · embeddings", "vector", "#3ED3C9", "not_configured", "", "", ""}},
-                  {}, {}};
+                    "The token was refused by the issue tracker.", {{"baseUrl", "https://chain.example.net"}}},
+                   {"lumvec", "vector store · embeddings", "vector", "#3ED3C9", "not_configured", "", "", "", {}}},
+                  {}, {}, {}};
+  indexer.repos = {{"indexer", "chain/indexer", "primary", "main"}};
   indexer.epics = {
       {"block-backfill", "Block backfill", "in-flight", "ingest", "", 35, live("feature/block-backfill")},
       {"reorg-handling", "Reorg handling", "proposed", "ingest", "", 0, std::nullopt},
   };
 
   Project docs{"docs-site", "Docs Site", "internal", "docs", {},
-               {connected("Confluence", "DOCS · docs sync", "doc", "#1868DB", "connection", "conf-…77ab")}, {}, {}};
-  Project ops{"ops-runbooks", "Ops Runbooks", "ops", "", {}, {}, {}, {}};
+               {connected("Confluence", "DOCS · docs sync", "doc", "#1868DB", "connection", "conf-…77ab")}, {}, {}, {}};
+  Project ops{"ops-runbooks", "Ops Runbooks", "ops", "", {}, {}, {}, {}, {}};
   return {core, indexer, docs, ops};
 }
 

@@ -43,7 +43,12 @@ json integration_json(const Integration& i) {
   if (!i.field.empty()) out["field"] = i.field;
   if (!i.masked.empty()) out["masked"] = i.masked;
   if (!i.error_reason.empty()) out["error_reason"] = i.error_reason;
+  for (const auto& [name, value] : i.config) out["config"][name] = value;
   return out;
+}
+
+json repo_json(const RepoEntry& r) {
+  return {{"name", r.name}, {"path", r.path}, {"role", r.role}, {"git_ref", r.git_ref}};
 }
 
 json capability_json(const Capability& c) {
@@ -112,7 +117,7 @@ Project* ProjectStore::mutable_find(const std::string& workspace_id, const std::
 
 Outcome<Project> ProjectStore::create(const std::string& workspace_id, const ProjectDraft& draft) {
   if (mutable_find(workspace_id, draft.slug)) return {std::nullopt, ProjectError::taken};
-  Project p{draft.slug, draft.name, draft.kind, draft.channel, {}, {}, {}, {}};
+  Project p{draft.slug, draft.name, draft.kind, draft.channel, {}, {}, {}, {}, {}};
   of(workspace_id).push_back(p);
   return {p, std::nullopt};
 }
@@ -230,6 +235,37 @@ Outcome<Capability> ProjectStore::create_capability(const std::string& workspace
   Capability c{slug, name, maturity};
   it->capabilities.push_back(c);
   return {c, std::nullopt};
+}
+
+Outcome<Integration> ProjectStore::put_integration(const std::string& workspace_id, const std::string& key,
+                                                   const Integration& integration) {
+  Project* p = mutable_find(workspace_id, key);
+  if (!p) return {std::nullopt, ProjectError::no_project};
+  auto it = find_by(p->integrations, &Integration::name, integration.name);
+  if (it == p->integrations.end()) {
+    p->integrations.push_back(integration);
+  } else {
+    *it = integration;
+  }
+  return {integration, std::nullopt};
+}
+
+Outcome<std::vector<Integration>> ProjectStore::remove_integration(const std::string& workspace_id,
+                                                                   const std::string& key, const std::string& name) {
+  Project* p = mutable_find(workspace_id, key);
+  if (!p) return {std::nullopt, ProjectError::no_project};
+  auto it = find_by(p->integrations, &Integration::name, name);
+  if (it == p->integrations.end()) return {std::nullopt, ProjectError::no_integration};
+  p->integrations.erase(it);
+  return {p->integrations, std::nullopt};
+}
+
+Outcome<std::vector<RepoEntry>> ProjectStore::set_repos(const std::string& workspace_id, const std::string& key,
+                                                        std::vector<RepoEntry> repos) {
+  Project* p = mutable_find(workspace_id, key);
+  if (!p) return {std::nullopt, ProjectError::no_project};
+  p->repos = std::move(repos);
+  return {p->repos, std::nullopt};
 }
 
 }  // namespace halcyr

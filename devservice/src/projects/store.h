@@ -21,6 +21,15 @@ struct Integration {
   std::string field;   // what the secret is called
   std::string masked;  // empty when nothing is stored
   std::string error_reason;
+  std::map<std::string, std::string> config;  // named settings, never secrets
+};
+
+// One repository of a project's working set.
+struct RepoEntry {
+  std::string name;  // unique within the project
+  std::string path;  // full path on the code host, "/" separated
+  std::string role;  // primary | warm
+  std::string git_ref;
 };
 
 struct Capability {
@@ -63,6 +72,7 @@ struct Project {
   std::vector<Integration> integrations;
   std::vector<Product> products;
   std::vector<Epic> epics;
+  std::vector<RepoEntry> repos;
 };
 
 // Lifecycle values of epics and products, in menu order.
@@ -82,9 +92,10 @@ nlohmann::json epic_json(const Epic& epic, const FlowCounter& flows);
 nlohmann::json product_json(const Product& product);
 nlohmann::json capability_json(const Capability& capability);
 nlohmann::json integration_json(const Integration& integration);
+nlohmann::json repo_json(const RepoEntry& repo);
 
 // What went wrong with a change, for the routes to turn into a problem.
-enum class ProjectError { no_project, no_product, no_epic, no_capability, taken };
+enum class ProjectError { no_project, no_product, no_epic, no_capability, taken, no_integration };
 
 template <typename T>
 struct Outcome {
@@ -150,6 +161,15 @@ class ProjectStore {
   Outcome<Capability> create_capability(const std::string& workspace_id, const std::string& key,
                                         const std::string& product_id, const std::string& slug,
                                         const std::string& name, const std::string& maturity);
+
+  // Adds or replaces an integration of the project (by name).
+  Outcome<Integration> put_integration(const std::string& workspace_id, const std::string& key,
+                                       const Integration& integration);
+  // The remaining integrations once one is removed.
+  Outcome<std::vector<Integration>> remove_integration(const std::string& workspace_id,
+                                                       const std::string& key, const std::string& name);
+  Outcome<std::vector<RepoEntry>> set_repos(const std::string& workspace_id, const std::string& key,
+                                            std::vector<RepoEntry> repos);
 
   void clear() { by_workspace_.clear(); }
 

@@ -1,7 +1,9 @@
 // Projects over real sockets: create, rename and move between channels,
 // delete; epics (create, retitle, lifecycle, filing under a capability,
 // delete); products and capabilities (delete takes what is under them);
-// bodies refused field by field; viewers may look but not change.
+// bodies refused field by field; viewers may look but not change;
+// integrations (secrets never echoed, refusals answered as verdicts) and the
+// repository working set.
 #include <gtest/gtest.h>
 
 #include "harness.h"
@@ -171,6 +173,95 @@ TEST_F(Projects, KeysAreOneEncodedPathSegment) {
   // An encoded slash stays inside the key: it names no project, and reaches no other route.
   EXPECT_TRUE(is_problem(call("DELETE", "/v1/projects/halcyr-core%2Fepics%2Froute-scoring"), 404));
   EXPECT_FALSE(epic("halcyr-core", "route-scoring").is_null());
+}
+
+TEST_F(Projects, IntegrationsKeepOnlyTheMaskedSecret) {
+  const std::string base = "/v1/projects/docs-site/integrations/";
+  const std::string secret = "glpat-0123456789-secret-tail";
+  // A refused secret is a verdict, not a request error, and nothing is kept.
+  const Answer refused = call("POST", base + "GitLab/connect", {{"secret", "short"}});
+  ASSERT_EQ(refused.status, 200u) << refused.body;
+  EXPECT_EQ(refused.json()["ok"], false);
+  EXPECT_FALSE(refused.json()["reason"].get<std::string>().empty());
+  EXPECT_EQ(call("GET", base.substr(0, base.size() - 1)).json()["integrations"].size(), 1u);
+
+  const Answer made = call("POST", base + "GitLab/connect", {{"secret", secret}, {"config", {{"writeBranchPrefix", " bots/ "}}}});
+  ASSERT_EQ(made.status, 200u) << made.body;
+  EXPECT_EQ(made.json()["ok"], true);
+  const json integration = made.json()["integration"];
+  EXPECT_EQ(integration["status"], "connected");
+  EXPECT_EQ(integration["config"]["writeBranchPrefix"], "bots/");
+  EXPECT_EQ(made.body.find("0123456789"), std::string::npos) << made.body;
+  const Answer list = call("GET", "/v1/projects/docs-site/integrations");
+  EXPECT_EQ(list.body.find("0123456789"), std::string::npos) << list.body;
+  EXPECT_TRUE(is_problem(call("POST", base + "GitLab/connect", {{"secret", secret}}), 409));
+
+  // A refused replacement marks the integration in error and keeps the stored mask.
+  const Answer replaced = call("POST", base + "GitLab/credentials", {{"secret", "invalid-token-123"}});
+  ASSERT_EQ(replaced.status, 200u) << replaced.body;
+  EXPECT_EQ(replaced.json()["integration"]["status"], "error");
+  EXPECT_EQ(replaced.json()["integration"]["masked"], integration["masked"]);
+  EXPECT_EQ(call("POST", base + "GitLab/validate").json()["integration"]["status"], "error");
+  ASSERT_EQ(call("POST", base + "GitLab/credentials", {{"secret", secret}}).json()["integration"]["status"], "connected");
+  EXPECT_EQ(call("POST", base + "GitLab/validate").json()["integration"]["status"], "connected");
+
+  const Answer left = call("DELETE", base + "GitLab");
+  ASSERT_EQ(left.status, 200u);
+  EXPECT_EQ(left.json()["integrations"].size(), 1u);
+  EXPECT_TRUE(is_problem(call("DELETE", base + "GitLab"), 404));
+}
+
+TEST_F(Projects, IntegrationBodiesAreChecked) {
+  struct Case {
+    std::string name;
+    json body;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"Jira", {{"secret", "jira-token-1234"}, {"config", {{"email", "a@example.com"}}}}},
+           {"Jira", {{"secret", "jira-token-1234"}, {"config", {{"baseUrl", "https://x.example"}, {"email", "  "}}}}},
+           {"GitHub", {{"config", {{"owner", "me"}}}}},
+           {"GitHub", {{"secret", "ghp_0123456789abcdef"}, {"config", {{"password", "x"}}}}},
+           {"lumvec", {{"secret", "anything-at-all"}}},
+       }) {
+    EXPECT_TRUE(is_problem(call("POST", "/v1/projects/ops-runbooks/integrations/" + c.name + "/connect", c.body), 422))
+        << c.name << " " << c.body.dump();
+  }
+  const Answer lumvec = call("POST", "/v1/projects/ops-runbooks/integrations/lumvec/connect", json::object());
+  ASSERT_EQ(lumvec.status, 200u) << lumvec.body;
+  EXPECT_EQ(lumvec.json()["ok"], true);
+  EXPECT_TRUE(is_problem(call("POST", "/v1/projects/ops-runbooks/integrations/Trello/connect", json::object()), 404));
+}
+
+TEST_F(Projects, TheWorkingSetIsSavedWholeAndChecked) {
+  EXPECT_EQ(call("GET", "/v1/projects/chain-indexer/repos").json()["repos"][0]["path"], "chain/indexer");
+  const json set = {{"repos",
+                     {{{"name", "indexer"}, {"path", "chain/indexer"}, {"role", "primary"}, {"git_ref", ""}},
+                      {{"name", "shared-indexer"}, {"path", "chain/shared/indexer.git"}, {"role", "warm"}, {"git_ref", "release/2"}}}}};
+  const Answer saved = call("PUT", "/v1/projects/chain-indexer/repos", set);
+  ASSERT_EQ(saved.status, 200u) << saved.body;
+  EXPECT_EQ(call("GET", "/v1/projects/chain-indexer/repos").json()["repos"], set["repos"]);
+
+  const auto repo = [](std::string name, std::string path, std::string role, std::string ref) {
+    return json{{"name", name}, {"path", path}, {"role", role}, {"git_ref", ref}};
+  };
+  for (const auto& bad : std::vector<json>{
+           {{"repos", {repo("a", "x/a", "primary", ""), repo("a", "x/b", "warm", "")}}},
+           {{"repos", {repo("a", "x/a", "primary", ""), repo("b", "x/b", "primary", "")}}},
+           {{"repos", {repo("a", "x/../a", "primary", "")}}},
+           {{"repos", {repo("a", "/x/a", "primary", "")}}},
+           {{"repos", {repo("a", "x/a", "owner", "")}}},
+           {{"repos", {repo("a", "x/a", "primary", "main..evil")}}},
+           {{"repos", "all"}},
+       }) {
+    EXPECT_TRUE(is_problem(call("PUT", "/v1/projects/chain-indexer/repos", bad), 422)) << bad.dump();
+  }
+  EXPECT_EQ(call("GET", "/v1/projects/chain-indexer/repos").json()["repos"], set["repos"]);
+
+  const Answer candidates = call("GET", "/v1/projects/chain-indexer/integrations/GitLab/repo-candidates");
+  ASSERT_EQ(candidates.status, 200u) << candidates.body;
+  EXPECT_FALSE(candidates.json()["candidates"].empty());
+  EXPECT_TRUE(is_problem(call("GET", "/v1/projects/docs-site/integrations/GitLab/repo-candidates"), 409));
+  EXPECT_TRUE(is_problem(call("GET", "/v1/projects/chain-indexer/integrations/Jira/repo-candidates"), 404));
 }
 
 }  // namespace
