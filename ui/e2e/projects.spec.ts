@@ -109,3 +109,46 @@ test("the narrow screens list projects by channel and open a product", async ({ 
   await page.goto("/projects/halcyr-core/products/nothing");
   await expect(page.getByText("Product not found.")).toBeVisible();
 });
+
+test("an integration is connected, refused first, and its repositories join the working set", async ({ page }) => {
+  await signInByApi(page, uniqueEmail("projects-integrations"));
+  await openProjects(page);
+  await rail(page).getByRole("button", { name: /Docs Site/ }).click();
+  const pane = page.getByRole("article", { name: "Docs Site" });
+  await pane.getByRole("button", { name: "Add integration" }).click();
+  await page.getByRole("dialog", { name: "Add integration" }).getByRole("button", { name: /GitLab/ }).click();
+  const dialog = page.getByRole("dialog", { name: "GitLab" });
+  await expect(dialog.getByRole("status").first()).toHaveText("Not connected — test before adding");
+  await expect(dialog.getByRole("button", { name: "Add & connect" })).toBeDisabled();
+  await dialog.getByLabel("API token").fill("short");
+  await dialog.getByRole("button", { name: "Add & connect" }).click();
+  await toast(page, "GitLab: The API token was refused by GitLab.");
+  await expect(dialog.getByText("Connection error")).toBeVisible();
+  await dialog.getByLabel("API token").fill("glpat-e2e-0123456789abcdef");
+  await dialog.getByRole("button", { name: "Add & connect" }).click();
+  await toast(page, "GitLab connected");
+  await expect(dialog).toHaveCount(0);
+  const row = pane.getByRole("button", { name: /GitLab/ });
+  await expect(row).toContainText("connected");
+  await expect(pane).not.toContainText("0123456789");
+
+  // Reopened, it offers its repositories; tracking two with the same name keeps the names apart.
+  await row.click();
+  const reopened = page.getByRole("dialog", { name: "GitLab" });
+  await expect(reopened.getByLabel("API token")).toHaveAttribute("placeholder", /^API token stored \(glpa…cdef\) — paste to replace$/);
+  await reopened.getByLabel("Filter repositories").fill("indexer");
+  await reopened.getByRole("checkbox", { name: "indexer" }).first().check();
+  await expect(reopened.getByText("primary", { exact: true })).toBeVisible();
+  await reopened.getByRole("checkbox", { name: "indexer" }).nth(1).check();
+  await expect(reopened.getByLabel("Branch for shared-indexer")).toBeVisible();
+  await expect(reopened.getByText(/^first picked repo is the primary/)).toBeVisible();
+  const saved = await page.evaluate(async () => {
+    const auth = JSON.parse(localStorage.getItem("halcyr_auth")!) as { accessToken: string; activeWorkspaceId: string };
+    const res = await fetch("/v1/projects/docs-site/repos", { headers: { Authorization: `Bearer ${auth.accessToken}`, "X-Halcyr-Workspace": auth.activeWorkspaceId } });
+    return ((await res.json()) as { repos: { name: string; role: string }[] }).repos;
+  });
+  expect(saved.map((r) => [r.name, r.role])).toEqual([
+    ["indexer", "primary"],
+    ["shared-indexer", "warm"],
+  ]);
+});

@@ -65,4 +65,6 @@ export interface Integration {
   masked?: string | null;
   field?: string | null;
   error_reason?: string | null;
+  /** Named settings, never secrets. */
+  config?: Record<string, unknown> | null;
 }
