@@ -27,16 +27,13 @@ export default function ProjectsScreen() {
   const [drafts, setDrafts] = useState(() => readDrafts(activeWorkspaceId));
   const projects = list.data?.projects ?? [];
 
-  // Drafts that have gained projects are real channels now.
+  // Drafts that have gained projects are real channels now: shown as such, and dropped from storage.
+  const used = new Set(projects.map((p) => projectChannel(p).toLowerCase()));
+  const liveDrafts = drafts.filter((d) => !used.has(d.toLowerCase()));
+  const stale = list.data !== undefined && liveDrafts.length !== drafts.length;
   useEffect(() => {
-    if (!list.data) return;
-    const used = new Set(list.data.projects.map((p) => projectChannel(p).toLowerCase()));
-    const kept = drafts.filter((d) => !used.has(d.toLowerCase()));
-    if (kept.length !== drafts.length) {
-      writeDrafts(activeWorkspaceId, kept);
-      setDrafts(kept);
-    }
-  }, [list.data, drafts, activeWorkspaceId]);
+    if (stale) writeDrafts(activeWorkspaceId, liveDrafts);
+  }, [stale, liveDrafts, activeWorkspaceId]);
 
   if (list.isPending) return <p className="pj-screen pj-muted">Loading projects…</p>;
   if (list.isError) {
@@ -56,7 +53,7 @@ export default function ProjectsScreen() {
   }
 
   const workspaceName = workspaces.data?.find((w) => w.workspace_id === activeWorkspaceId)?.name || "workspace";
-  const channels = railGroups(projects, drafts).flatMap((g) => (g.channel ? [g.channel] : []));
+  const channels = railGroups(projects, liveDrafts).flatMap((g) => (g.channel ? [g.channel] : []));
   const dialog = creating && (
     <CreateProjectDialog
       channels={channels}
@@ -104,9 +101,9 @@ export default function ProjectsScreen() {
       <ProjectRail
         projects={projects}
         workspaceId={activeWorkspaceId}
-        drafts={drafts}
+        drafts={liveDrafts}
         onAddDraft={(name) => {
-          const next = [...drafts, name];
+          const next = [...liveDrafts, name];
           writeDrafts(activeWorkspaceId, next);
           setDrafts(next);
         }}

@@ -1,7 +1,7 @@
 // The GitLab dialog's repository picker: the token's repositories as a tree, each checkable into
 // the working set, with a branch per tracked repository; every change saves the whole set.
 import { useQueryClient } from "@tanstack/react-query";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useMemo, useState } from "react";
 import { RepoSaver } from "./repoSaver";
 import { displayName, repoTree, setRef, track, untrack, type RepoEntry } from "./repoRules";
 import { repoKeys, saveRepos, useRepoCandidates, useRepoSet } from "./api";
@@ -20,7 +20,6 @@ function Highlight({ text, query }: { text: string; query: string }) {
 
 function BranchField({ repo, onSave }: { repo: RepoEntry; onSave: (ref: string) => void }) {
   const [value, setValue] = useState(repo.git_ref);
-  useEffect(() => setValue(repo.git_ref), [repo.git_ref]);
   const commit = () => {
     if (value.trim() !== repo.git_ref) onSave(value);
   };
@@ -54,14 +53,14 @@ export function RepoPicker({ projectKey, integration }: { projectKey: string; in
   const [opened, setOpened] = useState<Set<string>>(() => new Set());
   const [saving, setSaving] = useState(false);
   const [failed, setFailed] = useState(false);
-  const keyRef = useRef(repoKeys.set(projectKey));
+  const setKey = repoKeys.set(projectKey);
   const saver = useMemo(
     () =>
       new RepoSaver((repos) => saveRepos(projectKey, repos), {
-        saved: (repos) => cache.setQueryData(keyRef.current, repos),
+        saved: (repos) => cache.setQueryData(repoKeys.set(projectKey), repos),
         failed: () => {
           setFailed(true);
-          void cache.invalidateQueries({ queryKey: keyRef.current });
+          void cache.invalidateQueries({ queryKey: repoKeys.set(projectKey) });
         },
         busy: setSaving,
       }),
@@ -74,8 +73,8 @@ export function RepoPicker({ projectKey, integration }: { projectKey: string; in
   const tracked = set.data;
   const change = (next: RepoEntry[]) => {
     setFailed(false);
-    void cache.cancelQueries({ queryKey: keyRef.current });
-    cache.setQueryData(keyRef.current, next);
+    void cache.cancelQueries({ queryKey: setKey });
+    cache.setQueryData(setKey, next);
     saver.save(next);
   };
   const list = candidates.data ?? [];
@@ -125,7 +124,7 @@ export function RepoPicker({ projectKey, integration }: { projectKey: string; in
                             <Highlight text={displayName(p)} query={filter.trim()} />
                           </label>
                           {repo?.role === "primary" && <span className="pj-tag">primary</span>}
-                          {repo && <BranchField repo={repo} onSave={(ref) => change(setRef(tracked, p, ref))} />}
+                          {repo && <BranchField key={repo.git_ref} repo={repo} onSave={(ref) => change(setRef(tracked, p, ref))} />}
                         </li>
                       );
                     })}
