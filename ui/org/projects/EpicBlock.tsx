@@ -78,36 +78,31 @@ export function EpicBlock({
       data-epic={epic.id}
       style={lifted ? { transform: `translateY(${drag.offset}px)` } : undefined}
     >
-      <div
-        className="pj-epic__head"
-        role="button"
-        tabIndex={0}
-        aria-expanded={open}
-        onPointerDown={drag?.onPointerDown}
-        onClick={() => {
-          if (!drag?.justDragged()) toggle();
-        }}
-        onKeyDown={(e) => {
-          if (e.target !== e.currentTarget || (e.key !== "Enter" && e.key !== " ")) return;
-          e.preventDefault();
-          toggle();
-        }}
-      >
+      <div className="pj-epic__head" onPointerDown={drag?.onPointerDown}>
         {drag && (
           <span className="pj-grip" title="drag to reorder" aria-hidden="true">
             ⠿
           </span>
         )}
-        <StatusChip status={epic.status} />
-        <span className="pj-epic__title">{title}</span>
-        {worktree ? (
-          <span className="pj-worktree" title={epic.worktree?.path ?? undefined}>
-            {worktree}
-          </span>
-        ) : (
-          <span className="pj-muted">no worktree</span>
-        )}
-        {typeof epic.flow_count === "number" && <span className="pj-muted">{plural(epic.flow_count, "flow")}</span>}
+        <button
+          type="button"
+          className="pj-epic__toggle"
+          aria-expanded={open}
+          onClick={() => {
+            if (!drag?.justDragged()) toggle();
+          }}
+        >
+          <StatusChip status={epic.status} />
+          <span className="pj-epic__title">{title}</span>
+          {worktree ? (
+            <span className="pj-worktree" title={epic.worktree?.path ?? undefined}>
+              {worktree}
+            </span>
+          ) : (
+            <span className="pj-muted">no worktree</span>
+          )}
+          {typeof epic.flow_count === "number" && <span className="pj-muted">{plural(epic.flow_count, "flow")}</span>}
+        </button>
         <ActionMenu
           label="Epic actions"
           items={[

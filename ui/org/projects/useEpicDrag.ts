@@ -28,7 +28,7 @@ export function useEpicDrag(list: RefObject<HTMLElement | null>, onFile: (epicId
 
   const start = useCallback(
     (e: ReactPointerEvent<HTMLElement>, epicId: string, current: string | null | undefined) => {
-      if (e.button !== 0 || (e.target as HTMLElement).closest("button, select, input, [role=menu]")) return;
+      if (e.button !== 0 || (e.target as HTMLElement).closest(".pj-menu, select, input")) return;
       const container = list.current;
       const epicEl = (e.currentTarget as HTMLElement).closest<HTMLElement>("[data-epic]");
       if (!container || !epicEl) return;
