@@ -98,6 +98,7 @@ export default function ProjectsScreen() {
   const current = projects.find((p) => p.key === selected) ?? projects[0];
   return (
     <div className="pj-screen pj-layout">
+      <h1 className="sr-only">Projects</h1>
       <ProjectRail
         projects={projects}
         workspaceId={activeWorkspaceId}
