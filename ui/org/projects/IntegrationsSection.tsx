@@ -1,12 +1,28 @@
 // "Integrations & access": the integrations wired into the project, each opening its dialog, and
 // the picker of the catalogue entries not yet added.
 import { useState } from "react";
+import { Icon, type IconName } from "../../shell/Icon";
+import { ICON_PATHS } from "../../shell/iconPaths";
 import { safeColor } from "../workspaces/rules";
 import { Dialog } from "./Dialog";
 import { IntegrationDialog } from "./integrations/IntegrationDialog";
 import { addable, catalogueEntry, type CatalogueEntry } from "./integrations/catalogue";
 import { integrationKeys, useProjectIntegrations } from "./queries";
 import type { Integration, ProjectSummary } from "./records";
+
+/** The service names an icon; only a name of the shell's own set is drawn, anything else is a dot. */
+function IntegrationIcon({ name, color }: { name: string; color: string | null }) {
+  const style = { color: color ?? undefined };
+  return Object.hasOwn(ICON_PATHS, name) ? (
+    <span className="pj-integration__icon" style={style} aria-hidden="true">
+      <Icon name={name as IconName} />
+    </span>
+  ) : (
+    <span className="pj-integration__icon" style={style} aria-hidden="true">
+      ●
+    </span>
+  );
+}
 
 export function integrationStatus(status: string | null | undefined): "connected" | "error" | "configure" {
   return status === "connected" || status === "error" ? status : "configure";
@@ -41,9 +57,7 @@ export function IntegrationsSection({ project }: { project: ProjectSummary }) {
               return (
                 <li key={i.name}>
                   <button type="button" className="pj-integration pj-integration--button" onClick={() => setOpen({ name: i.name, adding: false })}>
-                    <span className="pj-integration__icon" style={{ color: safeColor(i.color) ?? undefined }} aria-hidden="true">
-                      ●
-                    </span>
+                    <IntegrationIcon name={i.icon} color={safeColor(i.color)} />
                     <strong>{i.name}</strong>
                     <span className="pj-muted">{i.detail}</span>
                     <span className={`pj-int-status pj-int-status--${status}`} title={status === "error" ? (i.error_reason ?? undefined) : undefined}>
