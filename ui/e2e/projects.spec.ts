@@ -15,7 +15,7 @@ test("a project gets a product, a capability and an epic, and moves with its ren
   await openProjects(page);
   await expect(page.getByRole("heading", { level: 2, name: "Halcyr Core" })).toBeVisible();
 
-  await rail(page).getByRole("button", { name: "New project" }).click();
+  await rail(page).getByRole("button", { name: "New project", exact: true }).click();
   const create = page.getByRole("dialog", { name: "Create project" });
   await create.getByLabel("Name").fill("Customer Portal!");
   await expect(create.getByLabel("Slug")).toHaveValue("customer-portal");
@@ -58,7 +58,9 @@ test("a project gets a product, a capability and an epic, and moves with its ren
   await payments.getByRole("button", { name: "Epic actions" }).click();
   await page.getByRole("menuitemradio", { name: "in-flight" }).click();
   await toast(page, "card-vault → in-flight");
-  await expect(rail(page).getByRole("region", { name: "#trading" }).getByText("1 product · 0 worktrees · 0%")).toBeVisible();
+  const trading = rail(page).getByRole("region", { name: "#trading" });
+  await trading.getByRole("button", { name: /^# trading/ }).click();
+  await expect(trading.getByText("1 product · 0 worktrees · 0%")).toBeVisible();
 
   const results = await new AxeBuilder({ page }).include(".pj-screen").analyze();
   expect(results.violations.filter((v) => v.impact === "serious" || v.impact === "critical")).toEqual([]);
@@ -71,17 +73,20 @@ test("a project gets a product, a capability and an epic, and moves with its ren
   await toast(page, "Renamed to #payments-desk — 1 project moved");
   await openProjects(page);
   const group = rail(page).getByRole("region", { name: "#payments-desk" });
-  await group.getByRole("button", { name: /payments-desk/ }).click();
+  await group.getByRole("button", { name: /^# payments-desk/ }).click();
   await expect(group.getByText("Customer Portal!")).toBeVisible();
 });
 
 test("an epic is filed under another capability by dragging it there", async ({ page }) => {
   await signInByApi(page, uniqueEmail("projects-drag"));
+  // Both capabilities must be on screen for the pointer to reach them.
+  await page.setViewportSize({ width: 1400, height: 1800 });
   await openProjects(page);
   const pane = page.getByRole("article", { name: "Halcyr Core" });
   const source = pane.getByRole("region", { name: "Spend caps capability" });
   const target = pane.getByRole("region", { name: "Model choice capability" });
   const head = source.locator("[data-epic='budget-alerts'] .pj-epic__head");
+  await target.scrollIntoViewIfNeeded();
   const from = (await head.boundingBox())!;
   const to = (await target.boundingBox())!;
   await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
@@ -95,8 +100,8 @@ test("an epic is filed under another capability by dragging it there", async ({ 
 });
 
 test("the narrow screens list projects by channel and open a product", async ({ page }) => {
-  await page.setViewportSize({ width: 420, height: 860 });
   await signInByApi(page, uniqueEmail("projects-narrow"));
+  await page.setViewportSize({ width: 420, height: 860 });
   await page.goto("/projects");
   await expect(page.getByRole("heading", { level: 1, name: "Channels" })).toBeVisible();
   await page.getByRole("link", { name: /Halcyr Core/ }).click();
@@ -105,7 +110,7 @@ test("the narrow screens list projects by channel and open a product", async ({ 
   await expect(page).toHaveURL(/\/projects\/halcyr-core\/products\/routing$/);
   const modelChoice = page.getByRole("region", { name: "Model choice" });
   await expect(modelChoice.getByText("2 epics")).toBeVisible();
-  await expect(modelChoice.getByText("route-scoring")).toBeVisible();
+  await expect(modelChoice.locator(".pj-nepic__head").getByText("route-scoring", { exact: true })).toBeVisible();
   await page.goto("/projects/halcyr-core/products/nothing");
   await expect(page.getByText("Product not found.")).toBeVisible();
 });
@@ -113,12 +118,13 @@ test("the narrow screens list projects by channel and open a product", async ({ 
 test("an integration is connected, refused first, and its repositories join the working set", async ({ page }) => {
   await signInByApi(page, uniqueEmail("projects-integrations"));
   await openProjects(page);
+  await rail(page).getByRole("button", { name: /^# docs/ }).click();
   await rail(page).getByRole("button", { name: /Docs Site/ }).click();
   const pane = page.getByRole("article", { name: "Docs Site" });
   await pane.getByRole("button", { name: "Add integration" }).click();
   await page.getByRole("dialog", { name: "Add integration" }).getByRole("button", { name: /GitLab/ }).click();
   const dialog = page.getByRole("dialog", { name: "GitLab" });
-  await expect(dialog.getByRole("status").first()).toHaveText("Not connected — test before adding");
+  await expect(dialog.getByText("Not connected — test before adding")).toBeVisible();
   await expect(dialog.getByRole("button", { name: "Add & connect" })).toBeDisabled();
   await dialog.getByLabel("API token").fill("short");
   await dialog.getByRole("button", { name: "Add & connect" }).click();

@@ -24,15 +24,19 @@ function useNameAndSlug() {
   };
 }
 
-/** Runs a create call, keeping the inputs and showing the error inline on failure (the call toasts it). */
+/**
+ * Runs a create call and closes the dialog after it; on failure keeps the inputs and shows the
+ * error inline (the call toasts it).
+ */
 function useSubmit(fallback: string) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const run = async (work: () => Promise<void>) => {
+  const run = async (work: () => Promise<void>, done: () => void) => {
     setBusy(true);
     setError(null);
     try {
       await work();
+      done();
     } catch (e) {
       const text = e instanceof Error && e.message ? e.message : fallback;
       setError(text);
@@ -88,7 +92,7 @@ export function CreateProjectDialog({
       <DialogForm
         error={submit.error}
         onCancel={onClose}
-        onSubmit={() => void submit.run(() => onCreate(names.slug, names.name.trim(), normalised))}
+        onSubmit={() => void submit.run(() => onCreate(names.slug, names.name.trim(), normalised), onClose)}
         ready={ready}
         busy={submit.busy}
         action="Create project"
@@ -153,7 +157,7 @@ export function CreateEpicDialog({
         error={submit.error}
         onCancel={onClose}
         onSubmit={() =>
-          void submit.run(() => onCreate({ slug: names.slug, title: names.name.trim(), subArea: subArea.trim() || null, lifecycle }))
+          void submit.run(() => onCreate({ slug: names.slug, title: names.name.trim(), subArea: subArea.trim() || null, lifecycle }), onClose)
         }
         ready={canCreate(names.name, names.slug)}
         busy={submit.busy}
@@ -206,7 +210,7 @@ export function NamedSlugDialog({
       <DialogForm
         error={submit.error}
         onCancel={onClose}
-        onSubmit={() => void submit.run(() => onCreate(names.slug, names.name.trim(), maturity))}
+        onSubmit={() => void submit.run(() => onCreate(names.slug, names.name.trim(), maturity), onClose)}
         ready={canCreate(names.name, names.slug)}
         busy={submit.busy}
         action={action}

@@ -64,7 +64,6 @@ export default function ProjectsScreen() {
           await cache.invalidateQueries({ queryKey: projectKeys.all });
           show(`Created ${made?.name ?? name}`);
           setSelected(made?.key ?? slug);
-          setCreating(null);
         } catch (e) {
           show(e instanceof Error && e.message ? e.message : "Could not create project");
           throw e;
