@@ -143,9 +143,9 @@ test("an integration is connected, refused first, and its repositories join the 
   const reopened = page.getByRole("dialog", { name: "GitLab" });
   await expect(reopened.getByLabel("API token")).toHaveAttribute("placeholder", /^API token stored \(glpa…cdef\) — paste to replace$/);
   await reopened.getByLabel("Filter repositories").fill("indexer");
-  await reopened.getByRole("checkbox", { name: "indexer" }).first().check();
+  await reopened.getByRole("checkbox", { name: "indexer", exact: true }).first().check();
   await expect(reopened.getByText("primary", { exact: true })).toBeVisible();
-  await reopened.getByRole("checkbox", { name: "indexer" }).nth(1).check();
+  await reopened.getByRole("checkbox", { name: "indexer", exact: true }).nth(1).check();
   await expect(reopened.getByLabel("Branch for shared-indexer")).toBeVisible();
   await expect(reopened.getByText(/^first picked repo is the primary/)).toBeVisible();
   const saved = await page.evaluate(async () => {
