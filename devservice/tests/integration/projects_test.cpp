@@ -36,7 +36,9 @@ class Projects : public ::testing::Test {
     return nullptr;
   }
   json epic(const std::string& key, const std::string& id) {
-    for (const auto& e : project(key)["epics"]) {
+    // Held by name: a range over a member of a temporary would outlive the temporary.
+    const json p = project(key);
+    for (const auto& e : p["epics"]) {
       if (e["id"] == id) return e;
     }
     return nullptr;
