@@ -12,7 +12,8 @@ namespace halcyr {
 namespace {
 
 // A trimmed display name: not blank, no control characters.
-std::optional<std::string> display_name(BodyFields& fields, const std::string& field, bool required) {
+std::optional<std::string> display_name(BodyFields& fields, const std::string& field,
+                                        bool required) {
   auto raw = fields.text(field, required, kMaxProjectName);
   if (!raw) return std::nullopt;
   std::string name = trim(*raw);
@@ -35,7 +36,8 @@ std::string slug_field(BodyFields& fields) {
   return slug.value_or("");
 }
 
-std::optional<std::string> lifecycle_field(BodyFields& fields, const std::string& field, bool required) {
+std::optional<std::string> lifecycle_field(BodyFields& fields, const std::string& field,
+                                           bool required) {
   auto value = fields.text(field, required, 20);
   if (value && !is_lifecycle(*value)) {
     fields.fail(field, "must be one of proposed, defined, in-flight, closing, closed, parked");
@@ -79,7 +81,8 @@ Problem project_problem(ProjectError error, const std::string& key, const std::s
     case ProjectError::no_integration:
       return not_found("There is no integration " + id + " in project " + key + ".");
     case ProjectError::taken:
-      return Problem(409, "slug-taken", "Conflict", "The slug " + id + " is already taken in " + key + ".");
+      return Problem(409, "slug-taken", "Conflict",
+                     "The slug " + id + " is already taken in " + key + ".");
   }
   return not_found("Not found.");
 }
@@ -97,8 +100,8 @@ ProjectDraft parse_project_create(const nlohmann::json& body) {
   draft.name = display_name(fields, "name", true).value_or("");
   auto kind = fields.text("kind", false, 40);
   draft.kind = trim(kind.value_or("product"));
-  const bool word = !draft.kind.empty() &&
-                    std::all_of(draft.kind.begin(), draft.kind.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  const bool word = !draft.kind.empty() && std::all_of(draft.kind.begin(), draft.kind.end(),
+                                                       [](char c) { return c >= 'a' && c <= 'z'; });
   if (!word) fields.fail("kind", "must be a lower-case word");
   auto source = fields.text("source_type", false, 20);
   if (source && *source != "GIT") fields.fail("source_type", "must be GIT");
@@ -106,7 +109,8 @@ ProjectDraft parse_project_create(const nlohmann::json& body) {
   auto channel = fields.text("channel", true, kMaxChannel);
   draft.channel = trim(channel.value_or(""));
   if (channel && draft.channel.empty()) fields.fail("channel", "must not be blank");
-  if (has_control_characters(draft.channel)) fields.fail("channel", "must not contain control characters");
+  if (has_control_characters(draft.channel))
+    fields.fail("channel", "must not contain control characters");
   fields.finish();
   return draft;
 }
@@ -118,7 +122,8 @@ ProjectRename parse_project_rename(const nlohmann::json& body) {
   if (auto channel = fields.text("channel", false, kMaxChannel)) {
     out.channel = trim(*channel);
     if (out.channel->empty()) fields.fail("channel", "must not be blank");
-    if (has_control_characters(*out.channel)) fields.fail("channel", "must not contain control characters");
+    if (has_control_characters(*out.channel))
+      fields.fail("channel", "must not contain control characters");
   }
   fields.finish();
   return out;
@@ -131,11 +136,13 @@ EpicDraft parse_epic_create(const nlohmann::json& body) {
   draft.title = display_name(fields, "title", true).value_or("");
   if (auto sub = fields.text("sub_area", false, 60)) {
     const std::string trimmed = trim(*sub);
-    if (has_control_characters(trimmed)) fields.fail("sub_area", "must not contain control characters");
+    if (has_control_characters(trimmed))
+      fields.fail("sub_area", "must not contain control characters");
     if (!trimmed.empty()) draft.sub_area = trimmed;
   }
   draft.lifecycle = lifecycle_field(fields, "lifecycle", false).value_or("proposed");
-  draft.completion_pct = static_cast<int>(fields.integer("completion_pct", false, 0, 100).value_or(0));
+  draft.completion_pct =
+      static_cast<int>(fields.integer("completion_pct", false, 0, 100).value_or(0));
   fields.finish();
   return draft;
 }
@@ -182,7 +189,8 @@ NamedSlug parse_capability_create(const nlohmann::json& body) {
   out.slug = slug_field(fields);
   out.name = display_name(fields, "name", true).value_or("");
   out.maturity = fields.text("maturity", false, 20).value_or("proposed");
-  if (!is_maturity(out.maturity)) fields.fail("maturity", "must be one of proposed, defined, active, retired");
+  if (!is_maturity(out.maturity))
+    fields.fail("maturity", "must be one of proposed, defined, active, retired");
   fields.finish();
   return out;
 }

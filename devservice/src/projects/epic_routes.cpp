@@ -29,25 +29,27 @@ void add_epic_routes(Router& router, App& app) {
     return Response::json(200, epic_json(*changed.value, flow_counter(app, request)));
   });
 
-  router.add("DELETE", "/v1/projects/{key}/epics/{id}", Access::workspace, [&app](Request& request) {
-    require_writer(app, request);
-    const std::string& key = request.params.at("key");
-    const std::string& id = request.params.at("id");
-    if (auto error = app.projects().remove_epic(request.workspace_id, key, id)) {
-      throw project_problem(*error, key, id);
-    }
-    return Response::no_content();
-  });
+  router.add("DELETE", "/v1/projects/{key}/epics/{id}", Access::workspace,
+             [&app](Request& request) {
+               require_writer(app, request);
+               const std::string& key = request.params.at("key");
+               const std::string& id = request.params.at("id");
+               if (auto error = app.projects().remove_epic(request.workspace_id, key, id)) {
+                 throw project_problem(*error, key, id);
+               }
+               return Response::no_content();
+             });
 
-  router.add("PUT", "/v1/projects/{key}/epics/{id}/capability", Access::workspace, [&app](Request& request) {
-    require_writer(app, request);
-    const std::string& key = request.params.at("key");
-    const std::string& id = request.params.at("id");
-    const std::string capability = parse_capability_filing(read_json_object(request));
-    auto filed = app.projects().file_epic(request.workspace_id, key, id, capability);
-    if (filed.error) throw project_problem(*filed.error, key, id);
-    return Response::json(200, epic_json(*filed.value, flow_counter(app, request)));
-  });
+  router.add("PUT", "/v1/projects/{key}/epics/{id}/capability", Access::workspace,
+             [&app](Request& request) {
+               require_writer(app, request);
+               const std::string& key = request.params.at("key");
+               const std::string& id = request.params.at("id");
+               const std::string capability = parse_capability_filing(read_json_object(request));
+               auto filed = app.projects().file_epic(request.workspace_id, key, id, capability);
+               if (filed.error) throw project_problem(*filed.error, key, id);
+               return Response::json(200, epic_json(*filed.value, flow_counter(app, request)));
+             });
 }
 
 }  // namespace halcyr

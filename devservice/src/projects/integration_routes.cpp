@@ -57,11 +57,13 @@ Credentials read_credentials(const json& body, const CatalogueEntry& entry, bool
   } else if (auto secret = fields.text("secret", secret_required, kMaxSecret)) {
     out.secret = trim(*secret);
     if (out.secret.empty()) fields.fail("secret", "must not be blank");
-    if (has_control_characters(out.secret)) fields.fail("secret", "must not contain control characters");
+    if (has_control_characters(out.secret))
+      fields.fail("secret", "must not contain control characters");
   }
   if (auto config = fields.object("config", false)) {
     for (const auto& [name, value] : config->items()) {
-      const bool known = std::find(entry.settings.begin(), entry.settings.end(), name) != entry.settings.end();
+      const bool known =
+          std::find(entry.settings.begin(), entry.settings.end(), name) != entry.settings.end();
       if (!known) {
         fields.fail("config", "has no setting " + name + " for " + entry.name);
       } else if (!value.is_string() || value.get_ref<const std::string&>().size() > kMaxSetting ||
@@ -80,7 +82,8 @@ Credentials read_credentials(const json& body, const CatalogueEntry& entry, bool
 }
 
 Integration fresh(const CatalogueEntry& entry) {
-  return {entry.name, entry.detail, entry.icon, entry.color, "not_configured", entry.field, "", "", {}};
+  return {entry.name,  entry.detail, entry.icon, entry.color, "not_configured",
+          entry.field, "",           "",         {}};
 }
 
 // A path on the code host: "/" separated, no empty, "." or ".." segment.
@@ -89,7 +92,8 @@ bool is_repo_path(const std::string& path) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = path.find('/', start);
-    const std::string segment = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string segment =
+        path.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (segment.empty() || segment == "." || segment == "..") return false;
     if (end == std::string::npos) return true;
     start = end + 1;
@@ -118,17 +122,20 @@ std::vector<RepoEntry> read_repos(const json& body) {
   for (const auto& item : *it) {
     const auto text = [&](const char* key) {
       auto v = item.is_object() ? item.find(key) : item.end();
-      return v != item.end() && v->is_string() ? std::optional<std::string>(v->get<std::string>()) : std::nullopt;
+      return v != item.end() && v->is_string() ? std::optional<std::string>(v->get<std::string>())
+                                               : std::nullopt;
     };
-    RepoEntry r{trim(text("name").value_or("")), trim(text("path").value_or("")), text("role").value_or(""),
-                trim(text("git_ref").value_or(""))};
+    RepoEntry r{trim(text("name").value_or("")), trim(text("path").value_or("")),
+                text("role").value_or(""), trim(text("git_ref").value_or(""))};
     if (r.name.empty() || r.name.size() > 100 || has_control_characters(r.name)) {
       fields.fail("repos", "every repository needs a name of 1 to 100 characters");
     } else if (!names.insert(r.name).second) {
       fields.fail("repos", "the name " + r.name + " is used twice");
     }
-    if (!is_repo_path(r.path)) fields.fail("repos", "every repository needs a \"/\" separated path");
-    if (r.role != "primary" && r.role != "warm") fields.fail("repos", "role must be primary or warm");
+    if (!is_repo_path(r.path))
+      fields.fail("repos", "every repository needs a \"/\" separated path");
+    if (r.role != "primary" && r.role != "warm")
+      fields.fail("repos", "role must be primary or warm");
     if (r.role == "primary") ++primaries;
     if (!is_git_ref(r.git_ref)) fields.fail("repos", "git_ref is not a branch name");
     repos.push_back(std::move(r));
@@ -147,76 +154,87 @@ json repos_json(const std::vector<RepoEntry>& repos) {
 }  // namespace
 
 void add_integration_routes(Router& router, App& app) {
-  router.add("POST", "/v1/projects/{key}/integrations/{name}/connect", Access::workspace, [&app](Request& request) {
-    require_writer(app, request);
-    const Project& project = project_of(app, request);
-    const CatalogueEntry& entry = entry_of(request);
-    if (const Integration* existing = listed(project, entry.name); existing && existing->status == "connected") {
-      throw Problem(409, "integration-connected", "Conflict",
-                    entry.name + " is already connected; replace its credentials instead.");
-    }
-    const Credentials creds = read_credentials(read_json_object(request, true), entry, !entry.field.empty());
-    if (const std::string refused = check_secret(entry, creds.secret); !refused.empty()) {
-      return Response::json(200, {{"ok", false}, {"reason", refused}});
-    }
-    Integration made = fresh(entry);
-    made.status = "connected";
-    made.masked = entry.field.empty() ? "" : mask_secret(creds.secret);
-    made.config = creds.config;
-    app.projects().put_integration(request.workspace_id, project.key, made);
-    return Response::json(200, {{"ok", true}, {"integration", integration_json(made)}});
-  });
+  router.add(
+      "POST", "/v1/projects/{key}/integrations/{name}/connect", Access::workspace,
+      [&app](Request& request) {
+        require_writer(app, request);
+        const Project& project = project_of(app, request);
+        const CatalogueEntry& entry = entry_of(request);
+        if (const Integration* existing = listed(project, entry.name);
+            existing && existing->status == "connected") {
+          throw Problem(409, "integration-connected", "Conflict",
+                        entry.name + " is already connected; replace its credentials instead.");
+        }
+        const Credentials creds =
+            read_credentials(read_json_object(request, true), entry, !entry.field.empty());
+        if (const std::string refused = check_secret(entry, creds.secret); !refused.empty()) {
+          return Response::json(200, {{"ok", false}, {"reason", refused}});
+        }
+        Integration made = fresh(entry);
+        made.status = "connected";
+        made.masked = entry.field.empty() ? "" : mask_secret(creds.secret);
+        made.config = creds.config;
+        app.projects().put_integration(request.workspace_id, project.key, made);
+        return Response::json(200, {{"ok", true}, {"integration", integration_json(made)}});
+      });
 
-  router.add("POST", "/v1/projects/{key}/integrations/{name}/credentials", Access::workspace, [&app](Request& request) {
-    require_writer(app, request);
-    const Project& project = project_of(app, request);
-    const CatalogueEntry& entry = entry_of(request);
-    const Integration* existing = listed(project, entry.name);
-    if (!existing) throw project_problem(ProjectError::no_integration, project.key, entry.name);
-    const Credentials creds = read_credentials(read_json_object(request), entry, !entry.field.empty());
-    Integration next = *existing;
-    next.config = creds.config;
-    if (const std::string refused = check_secret(entry, creds.secret); refused.empty()) {
-      next.status = "connected";
-      next.error_reason.clear();
-      if (!entry.field.empty()) next.masked = mask_secret(creds.secret);
-    } else {
-      // A refused secret is not kept: the stored one (if any) stays as it was.
-      next.status = "error";
-      next.error_reason = refused;
-    }
-    app.projects().put_integration(request.workspace_id, project.key, next);
-    return Response::json(200, {{"integration", integration_json(next)}});
-  });
+  router.add("POST", "/v1/projects/{key}/integrations/{name}/credentials", Access::workspace,
+             [&app](Request& request) {
+               require_writer(app, request);
+               const Project& project = project_of(app, request);
+               const CatalogueEntry& entry = entry_of(request);
+               const Integration* existing = listed(project, entry.name);
+               if (!existing)
+                 throw project_problem(ProjectError::no_integration, project.key, entry.name);
+               const Credentials creds =
+                   read_credentials(read_json_object(request), entry, !entry.field.empty());
+               Integration next = *existing;
+               next.config = creds.config;
+               if (const std::string refused = check_secret(entry, creds.secret); refused.empty()) {
+                 next.status = "connected";
+                 next.error_reason.clear();
+                 if (!entry.field.empty()) next.masked = mask_secret(creds.secret);
+               } else {
+                 // A refused secret is not kept: the stored one (if any) stays as it was.
+                 next.status = "error";
+                 next.error_reason = refused;
+               }
+               app.projects().put_integration(request.workspace_id, project.key, next);
+               return Response::json(200, {{"integration", integration_json(next)}});
+             });
 
-  router.add("POST", "/v1/projects/{key}/integrations/{name}/validate", Access::workspace, [&app](Request& request) {
-    require_writer(app, request);
-    const Project& project = project_of(app, request);
-    const CatalogueEntry& entry = entry_of(request);
-    const Integration* existing = listed(project, entry.name);
-    if (!existing) throw project_problem(ProjectError::no_integration, project.key, entry.name);
-    Integration next = *existing;
-    if (!entry.field.empty() && next.masked.empty()) {
-      next.status = "error";
-      next.error_reason = "Nothing is stored to test — paste the " + entry.field + " first.";
-    } else if (next.status != "error") {
-      next.status = "connected";
-      next.error_reason.clear();
-    }
-    app.projects().put_integration(request.workspace_id, project.key, next);
-    return Response::json(200, {{"integration", integration_json(next)}});
-  });
+  router.add("POST", "/v1/projects/{key}/integrations/{name}/validate", Access::workspace,
+             [&app](Request& request) {
+               require_writer(app, request);
+               const Project& project = project_of(app, request);
+               const CatalogueEntry& entry = entry_of(request);
+               const Integration* existing = listed(project, entry.name);
+               if (!existing)
+                 throw project_problem(ProjectError::no_integration, project.key, entry.name);
+               Integration next = *existing;
+               if (!entry.field.empty() && next.masked.empty()) {
+                 next.status = "error";
+                 next.error_reason =
+                     "Nothing is stored to test — paste the " + entry.field + " first.";
+               } else if (next.status != "error") {
+                 next.status = "connected";
+                 next.error_reason.clear();
+               }
+               app.projects().put_integration(request.workspace_id, project.key, next);
+               return Response::json(200, {{"integration", integration_json(next)}});
+             });
 
-  router.add("DELETE", "/v1/projects/{key}/integrations/{name}", Access::workspace, [&app](Request& request) {
-    require_writer(app, request);
-    const std::string& key = request.params.at("key");
-    const std::string& name = request.params.at("name");
-    auto left = app.projects().remove_integration(request.workspace_id, key, name);
-    if (left.error) throw project_problem(*left.error, key, name);
-    json list = json::array();
-    for (const auto& i : *left.value) list.push_back(integration_json(i));
-    return Response::json(200, {{"integrations", list}});
-  });
+  router.add("DELETE", "/v1/projects/{key}/integrations/{name}", Access::workspace,
+             [&app](Request& request) {
+               require_writer(app, request);
+               const std::string& key = request.params.at("key");
+               const std::string& name = request.params.at("name");
+               auto left = app.projects().remove_integration(request.workspace_id, key, name);
+               if (left.error) throw project_problem(*left.error, key, name);
+               json list = json::array();
+               for (const auto& i : *left.value) list.push_back(integration_json(i));
+               return Response::json(200, {{"integrations", list}});
+             });
 
   router.add("GET", "/v1/projects/{key}/integrations/{name}/repo-candidates", Access::workspace,
              [&app](Request& request) {
@@ -225,11 +243,13 @@ void add_integration_routes(Router& router, App& app) {
                if (!entry.code_host) throw not_found(entry.name + " has no repositories.");
                const Integration* existing = listed(project, entry.name);
                if (!existing || existing->status != "connected") {
-                 throw Problem(409, "integration-not-connected", "Conflict",
-                               "Connect " + entry.name + " first; the repositories come from its token.");
+                 throw Problem(
+                     409, "integration-not-connected", "Conflict",
+                     "Connect " + entry.name + " first; the repositories come from its token.");
                }
                json list = json::array();
-               for (const auto& [path, name] : repo_candidates(entry.name)) list.push_back({{"path", path}, {"name", name}});
+               for (const auto& [path, name] : repo_candidates(entry.name))
+                 list.push_back({{"path", path}, {"name", name}});
                return Response::json(200, {{"candidates", list}});
              });
 

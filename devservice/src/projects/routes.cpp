@@ -51,7 +51,8 @@ void add_project_list_routes(Router& router, App& app) {
   router.add("DELETE", "/v1/projects/{key}", Access::workspace, [&app](Request& request) {
     require_writer(app, request);
     const std::string& key = request.params.at("key");
-    if (!app.projects().remove(request.workspace_id, key)) throw project_problem(ProjectError::no_project, key);
+    if (!app.projects().remove(request.workspace_id, key))
+      throw project_problem(ProjectError::no_project, key);
     return Response::no_content();
   });
 

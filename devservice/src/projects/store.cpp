@@ -26,7 +26,8 @@ bool capability_exists(const Project& p, const std::string& id) {
 
 }  // namespace
 
-const std::vector<std::string> kLifecycle = {"proposed", "defined", "in-flight", "closing", "closed", "parked"};
+const std::vector<std::string> kLifecycle = {"proposed", "defined", "in-flight",
+                                             "closing",  "closed",  "parked"};
 const std::vector<std::string> kMaturities = {"proposed", "defined", "active", "retired"};
 
 bool is_lifecycle(const std::string& value) {
@@ -38,8 +39,8 @@ bool is_maturity(const std::string& value) {
 }
 
 json integration_json(const Integration& i) {
-  json out = {{"name", i.name}, {"detail", i.detail}, {"icon", i.icon}, {"color", i.color},
-              {"status", i.status}, {"config", json::object()}};
+  json out = {{"name", i.name},   {"detail", i.detail}, {"icon", i.icon},
+              {"color", i.color}, {"status", i.status}, {"config", json::object()}};
   if (!i.field.empty()) out["field"] = i.field;
   if (!i.masked.empty()) out["masked"] = i.masked;
   if (!i.error_reason.empty()) out["error_reason"] = i.error_reason;
@@ -58,7 +59,7 @@ json capability_json(const Capability& c) {
 json product_json(const Product& p) {
   json capabilities = json::array();
   for (const auto& c : p.capabilities) capabilities.push_back(capability_json(c));
-  return {{"product_id", p.product_id}, {"name", p.name},       {"state", p.state},
+  return {{"product_id", p.product_id},   {"name", p.name},       {"state", p.state},
           {"description", p.description}, {"sponsor", p.sponsor}, {"capabilities", capabilities}};
 }
 
@@ -71,7 +72,8 @@ json epic_json(const Epic& e, const FlowCounter& flows) {
               {"completion_pct", e.completion_pct},
               {"worktree", nullptr}};
   if (e.worktree) {
-    out["worktree"] = {{"path", e.worktree->path}, {"branch", e.worktree->branch}, {"merged", e.worktree->merged}};
+    out["worktree"] = {
+        {"path", e.worktree->path}, {"branch", e.worktree->branch}, {"merged", e.worktree->merged}};
   }
   if (auto count = flows ? flows(e.id) : std::nullopt) out["flow_count"] = *count;
   return out;
@@ -103,7 +105,9 @@ std::vector<Project>& ProjectStore::of(const std::string& workspace_id) {
   return it->second;
 }
 
-const std::vector<Project>& ProjectStore::list(const std::string& workspace_id) { return of(workspace_id); }
+const std::vector<Project>& ProjectStore::list(const std::string& workspace_id) {
+  return of(workspace_id);
+}
 
 const Project* ProjectStore::find(const std::string& workspace_id, const std::string& key) {
   return mutable_find(workspace_id, key);
@@ -123,7 +127,8 @@ Outcome<Project> ProjectStore::create(const std::string& workspace_id, const Pro
 }
 
 Outcome<Project> ProjectStore::rename(const std::string& workspace_id, const std::string& key,
-                                      const std::string& name, const std::optional<std::string>& channel) {
+                                      const std::string& name,
+                                      const std::optional<std::string>& channel) {
   Project* p = mutable_find(workspace_id, key);
   if (!p) return {std::nullopt, ProjectError::no_project};
   p->name = name;
@@ -143,10 +148,13 @@ Outcome<Epic> ProjectStore::create_epic(const std::string& workspace_id, const s
                                         const EpicDraft& draft) {
   Project* p = mutable_find(workspace_id, key);
   if (!p) return {std::nullopt, ProjectError::no_project};
-  if (find_by(p->epics, &Epic::id, draft.slug) != p->epics.end()) return {std::nullopt, ProjectError::taken};
-  Epic e{draft.slug, draft.title, draft.lifecycle, draft.sub_area, "", draft.completion_pct, std::nullopt};
+  if (find_by(p->epics, &Epic::id, draft.slug) != p->epics.end())
+    return {std::nullopt, ProjectError::taken};
+  Epic e{draft.slug, draft.title,          draft.lifecycle, draft.sub_area,
+         "",         draft.completion_pct, std::nullopt};
   p->epics.push_back(e);
-  if (e.sub_area && std::find(p->sub_areas.begin(), p->sub_areas.end(), *e.sub_area) == p->sub_areas.end()) {
+  if (e.sub_area &&
+      std::find(p->sub_areas.begin(), p->sub_areas.end(), *e.sub_area) == p->sub_areas.end()) {
     p->sub_areas.push_back(*e.sub_area);
   }
   return {e, std::nullopt};
@@ -163,7 +171,8 @@ Outcome<Epic> ProjectStore::update_epic(const std::string& workspace_id, const s
   return {*it, std::nullopt};
 }
 
-std::optional<ProjectError> ProjectStore::remove_epic(const std::string& workspace_id, const std::string& key,
+std::optional<ProjectError> ProjectStore::remove_epic(const std::string& workspace_id,
+                                                      const std::string& key,
                                                       const std::string& id) {
   Project* p = mutable_find(workspace_id, key);
   if (!p) return ProjectError::no_project;
@@ -186,8 +195,9 @@ Outcome<Epic> ProjectStore::file_epic(const std::string& workspace_id, const std
   return {*it, std::nullopt};
 }
 
-Outcome<Product> ProjectStore::create_product(const std::string& workspace_id, const std::string& key,
-                                              const std::string& slug, const std::string& name) {
+Outcome<Product> ProjectStore::create_product(const std::string& workspace_id,
+                                              const std::string& key, const std::string& slug,
+                                              const std::string& name) {
   Project* p = mutable_find(workspace_id, key);
   if (!p) return {std::nullopt, ProjectError::no_project};
   if (find_by(p->products, &Product::product_id, slug) != p->products.end()) {
@@ -198,8 +208,9 @@ Outcome<Product> ProjectStore::create_product(const std::string& workspace_id, c
   return {product, std::nullopt};
 }
 
-Outcome<Product> ProjectStore::update_product(const std::string& workspace_id, const std::string& key,
-                                              const std::string& id, const ProductChange& change) {
+Outcome<Product> ProjectStore::update_product(const std::string& workspace_id,
+                                              const std::string& key, const std::string& id,
+                                              const ProductChange& change) {
   Project* p = mutable_find(workspace_id, key);
   if (!p) return {std::nullopt, ProjectError::no_project};
   auto it = find_by(p->products, &Product::product_id, id);
@@ -209,7 +220,8 @@ Outcome<Product> ProjectStore::update_product(const std::string& workspace_id, c
   return {*it, std::nullopt};
 }
 
-std::optional<ProjectError> ProjectStore::remove_product(const std::string& workspace_id, const std::string& key,
+std::optional<ProjectError> ProjectStore::remove_product(const std::string& workspace_id,
+                                                         const std::string& key,
                                                          const std::string& id) {
   Project* p = mutable_find(workspace_id, key);
   if (!p) return ProjectError::no_project;
@@ -219,14 +231,15 @@ std::optional<ProjectError> ProjectStore::remove_product(const std::string& work
   for (const auto& c : it->capabilities) gone.push_back(c.capability_id);
   p->products.erase(it);
   std::erase_if(p->epics, [&](const Epic& e) {
-    return !e.capability_id.empty() && std::find(gone.begin(), gone.end(), e.capability_id) != gone.end();
+    return !e.capability_id.empty() &&
+           std::find(gone.begin(), gone.end(), e.capability_id) != gone.end();
   });
   return std::nullopt;
 }
 
-Outcome<Capability> ProjectStore::create_capability(const std::string& workspace_id, const std::string& key,
-                                                    const std::string& product_id, const std::string& slug,
-                                                    const std::string& name, const std::string& maturity) {
+Outcome<Capability> ProjectStore::create_capability(
+    const std::string& workspace_id, const std::string& key, const std::string& product_id,
+    const std::string& slug, const std::string& name, const std::string& maturity) {
   Project* p = mutable_find(workspace_id, key);
   if (!p) return {std::nullopt, ProjectError::no_project};
   auto it = find_by(p->products, &Product::product_id, product_id);
@@ -237,7 +250,8 @@ Outcome<Capability> ProjectStore::create_capability(const std::string& workspace
   return {c, std::nullopt};
 }
 
-Outcome<Integration> ProjectStore::put_integration(const std::string& workspace_id, const std::string& key,
+Outcome<Integration> ProjectStore::put_integration(const std::string& workspace_id,
+                                                   const std::string& key,
                                                    const Integration& integration) {
   Project* p = mutable_find(workspace_id, key);
   if (!p) return {std::nullopt, ProjectError::no_project};
@@ -251,7 +265,8 @@ Outcome<Integration> ProjectStore::put_integration(const std::string& workspace_
 }
 
 Outcome<std::vector<Integration>> ProjectStore::remove_integration(const std::string& workspace_id,
-                                                                   const std::string& key, const std::string& name) {
+                                                                   const std::string& key,
+                                                                   const std::string& name) {
   Project* p = mutable_find(workspace_id, key);
   if (!p) return {std::nullopt, ProjectError::no_project};
   auto it = find_by(p->integrations, &Integration::name, name);
@@ -260,7 +275,8 @@ Outcome<std::vector<Integration>> ProjectStore::remove_integration(const std::st
   return {p->integrations, std::nullopt};
 }
 
-Outcome<std::vector<RepoEntry>> ProjectStore::set_repos(const std::string& workspace_id, const std::string& key,
+Outcome<std::vector<RepoEntry>> ProjectStore::set_repos(const std::string& workspace_id,
+                                                        const std::string& key,
                                                         std::vector<RepoEntry> repos) {
   Project* p = mutable_find(workspace_id, key);
   if (!p) return {std::nullopt, ProjectError::no_project};

@@ -167,7 +167,8 @@ class ProjectStore {
                                        const Integration& integration);
   // The remaining integrations once one is removed.
   Outcome<std::vector<Integration>> remove_integration(const std::string& workspace_id,
-                                                       const std::string& key, const std::string& name);
+                                                       const std::string& key,
+                                                       const std::string& name);
   Outcome<std::vector<RepoEntry>> set_repos(const std::string& workspace_id, const std::string& key,
                                             std::vector<RepoEntry> repos);
 

@@ -20,7 +20,8 @@ class Projects : public ::testing::Test {
   SignedIn member = sign_in(port, "priya.nair@example.com");
   SignedIn viewer = sign_in(port, "sven.holt@example.com");
 
-  Answer as(const SignedIn& who, const std::string& method, const std::string& path, const json& body = nullptr) {
+  Answer as(const SignedIn& who, const std::string& method, const std::string& path,
+            const json& body = nullptr) {
     Headers headers = bearer(who.token, {{"X-Halcyr-Workspace", "ws_demo"}});
     if (body.is_null()) return send(port, method, path, headers);
     return send_json(port, method, path, body, headers);
@@ -46,8 +47,9 @@ class Projects : public ::testing::Test {
 };
 
 TEST_F(Projects, CreateRenameMoveAndDelete) {
-  const json body = {{"slug", "customer-portal"}, {"name", "  Customer Portal "}, {"kind", "product"},
-                     {"source_type", "GIT"}, {"git_ref", nullptr}, {"channel", " trading "}};
+  const json body = {{"slug", "customer-portal"}, {"name", "  Customer Portal "},
+                     {"kind", "product"},         {"source_type", "GIT"},
+                     {"git_ref", nullptr},        {"channel", " trading "}};
   const Answer made = call("POST", "/v1/projects", body);
   ASSERT_EQ(made.status, 201u) << made.body;
   EXPECT_EQ(made.json()["key"], "customer-portal");
@@ -58,7 +60,9 @@ TEST_F(Projects, CreateRenameMoveAndDelete) {
   // A rename without a channel keeps the channel; with one it moves the project.
   ASSERT_EQ(call("PATCH", "/v1/projects/customer-portal", {{"name", "Portal"}}).status, 200u);
   EXPECT_EQ(project("customer-portal")["channel"], "trading");
-  ASSERT_EQ(call("PATCH", "/v1/projects/customer-portal", {{"name", "Portal"}, {"channel", "core"}}).status, 200u);
+  ASSERT_EQ(call("PATCH", "/v1/projects/customer-portal", {{"name", "Portal"}, {"channel", "core"}})
+                .status,
+            200u);
   EXPECT_EQ(project("customer-portal")["name"], "Portal");
   EXPECT_EQ(project("customer-portal")["channel"], "core");
 
@@ -82,14 +86,29 @@ TEST_F(Projects, RefusesBadBodiesFieldByField) {
       {"POST", "/v1/projects", {{"slug", "fine"}, {"name", "   "}, {"channel", "x"}}, "name"},
       {"POST", "/v1/projects", {{"slug", "fine"}, {"name", "Fine"}, {"channel", "  "}}, "channel"},
       {"POST", "/v1/projects", {{"slug", "fine"}, {"name", "Fine"}}, "channel"},
-      {"POST", "/v1/projects", {{"slug", "fine"}, {"name", "Fine"}, {"channel", "x"}, {"source_type", "SVN"}}, "source_type"},
+      {"POST",
+       "/v1/projects",
+       {{"slug", "fine"}, {"name", "Fine"}, {"channel", "x"}, {"source_type", "SVN"}},
+       "source_type"},
       {"PATCH", "/v1/projects/halcyr-core", {{"name", "Bell\x07"}}, "name"},
-      {"POST", "/v1/projects/halcyr-core/epics", {{"slug", "fine"}, {"title", "T"}, {"lifecycle", "done"}}, "lifecycle"},
-      {"POST", "/v1/projects/halcyr-core/epics", {{"slug", "fine"}, {"title", "T"}, {"completion_pct", 101}}, "completion_pct"},
+      {"POST",
+       "/v1/projects/halcyr-core/epics",
+       {{"slug", "fine"}, {"title", "T"}, {"lifecycle", "done"}},
+       "lifecycle"},
+      {"POST",
+       "/v1/projects/halcyr-core/epics",
+       {{"slug", "fine"}, {"title", "T"}, {"completion_pct", 101}},
+       "completion_pct"},
       {"PATCH", "/v1/projects/halcyr-core/epics/route-scoring", {{"status", "shipped"}}, "status"},
-      {"PUT", "/v1/projects/halcyr-core/epics/route-scoring/capability", {{"capability_id", "nowhere"}}, "capability_id"},
+      {"PUT",
+       "/v1/projects/halcyr-core/epics/route-scoring/capability",
+       {{"capability_id", "nowhere"}},
+       "capability_id"},
       {"PATCH", "/v1/projects/halcyr-core/products/routing", {{"state", "active"}}, "state"},
-      {"POST", "/v1/projects/halcyr-core/products/routing/capabilities", {{"slug", "fine"}, {"name", "F"}, {"maturity", "in-flight"}}, "maturity"},
+      {"POST",
+       "/v1/projects/halcyr-core/products/routing/capabilities",
+       {{"slug", "fine"}, {"name", "F"}, {"maturity", "in-flight"}},
+       "maturity"},
   };
   for (const auto& c : cases) {
     const Answer a = call(c.method, c.path, c.body);
@@ -98,18 +117,24 @@ TEST_F(Projects, RefusesBadBodiesFieldByField) {
     ASSERT_FALSE(errors.empty()) << a.body;
     EXPECT_EQ(errors[0]["loc"], json::array({"body", c.field})) << c.body.dump();
   }
-  EXPECT_TRUE(is_problem(call("PATCH", "/v1/projects/halcyr-core/epics/route-scoring", json::object()), 422));
+  EXPECT_TRUE(is_problem(
+      call("PATCH", "/v1/projects/halcyr-core/epics/route-scoring", json::object()), 422));
 }
 
 TEST_F(Projects, EpicsMoveThroughTheLifecycleAndFileUnderCapabilities) {
   const Answer made = call("POST", "/v1/projects/halcyr-core/epics",
-                           {{"slug", "checkout-hardening"}, {"title", "Checkout hardening"}, {"sub_area", nullptr},
-                            {"lifecycle", "defined"}, {"completion_pct", 0}});
+                           {{"slug", "checkout-hardening"},
+                            {"title", "Checkout hardening"},
+                            {"sub_area", nullptr},
+                            {"lifecycle", "defined"},
+                            {"completion_pct", 0}});
   ASSERT_EQ(made.status, 201u) << made.body;
   EXPECT_EQ(made.json()["id"], "checkout-hardening");
   EXPECT_TRUE(made.json()["sub_area"].is_null());
   EXPECT_TRUE(made.json()["capability_id"].is_null());
-  EXPECT_TRUE(is_problem(call("POST", "/v1/projects/halcyr-core/epics", {{"slug", "checkout-hardening"}, {"title", "Again"}}), 409));
+  EXPECT_TRUE(is_problem(call("POST", "/v1/projects/halcyr-core/epics",
+                              {{"slug", "checkout-hardening"}, {"title", "Again"}}),
+                         409));
 
   const std::string path = "/v1/projects/halcyr-core/epics/checkout-hardening";
   ASSERT_EQ(call("PATCH", path, {{"status", "in-flight"}}).status, 200u);
@@ -134,18 +159,29 @@ TEST_F(Projects, EpicsMoveThroughTheLifecycleAndFileUnderCapabilities) {
 }
 
 TEST_F(Projects, DeletingAProductTakesItsCapabilitiesAndTheirEpics) {
-  ASSERT_EQ(call("POST", "/v1/projects/chain-indexer/products", {{"slug", "explorer"}, {"name", "Explorer"}}).status, 201u);
-  EXPECT_TRUE(is_problem(call("POST", "/v1/projects/chain-indexer/products", {{"slug", "explorer"}, {"name", "Again"}}), 409));
+  ASSERT_EQ(call("POST", "/v1/projects/chain-indexer/products",
+                 {{"slug", "explorer"}, {"name", "Explorer"}})
+                .status,
+            201u);
+  EXPECT_TRUE(is_problem(call("POST", "/v1/projects/chain-indexer/products",
+                              {{"slug", "explorer"}, {"name", "Again"}}),
+                         409));
   const Answer cap = call("POST", "/v1/projects/chain-indexer/products/explorer/capabilities",
                           {{"slug", "search"}, {"name", "Search"}});
   ASSERT_EQ(cap.status, 201u) << cap.body;
   EXPECT_EQ(cap.json()["maturity"], "proposed");
   EXPECT_TRUE(is_problem(call("POST", "/v1/projects/chain-indexer/products/nowhere/capabilities",
-                              {{"slug", "other"}, {"name", "Other"}}), 404));
-  ASSERT_EQ(call("PATCH", "/v1/projects/chain-indexer/products/explorer", {{"state", "in-flight"}}).status, 200u);
+                              {{"slug", "other"}, {"name", "Other"}}),
+                         404));
+  ASSERT_EQ(call("PATCH", "/v1/projects/chain-indexer/products/explorer", {{"state", "in-flight"}})
+                .status,
+            200u);
   EXPECT_EQ(project("chain-indexer")["products"][0]["state"], "in-flight");
 
-  ASSERT_EQ(call("PUT", "/v1/projects/chain-indexer/epics/block-backfill/capability", {{"capability_id", "search"}}).status, 200u);
+  ASSERT_EQ(call("PUT", "/v1/projects/chain-indexer/epics/block-backfill/capability",
+                 {{"capability_id", "search"}})
+                .status,
+            200u);
   EXPECT_EQ(call("DELETE", "/v1/projects/chain-indexer/products/explorer").status, 204u);
   const json after = project("chain-indexer");
   EXPECT_TRUE(after["products"].empty());
@@ -187,7 +223,8 @@ TEST_F(Projects, IntegrationsKeepOnlyTheMaskedSecret) {
   EXPECT_FALSE(refused.json()["reason"].get<std::string>().empty());
   EXPECT_EQ(call("GET", base.substr(0, base.size() - 1)).json()["integrations"].size(), 1u);
 
-  const Answer made = call("POST", base + "GitLab/connect", {{"secret", secret}, {"config", {{"writeBranchPrefix", " bots/ "}}}});
+  const Answer made = call("POST", base + "GitLab/connect",
+                           {{"secret", secret}, {"config", {{"writeBranchPrefix", " bots/ "}}}});
   ASSERT_EQ(made.status, 200u) << made.body;
   EXPECT_EQ(made.json()["ok"], true);
   const json integration = made.json()["integration"];
@@ -199,12 +236,15 @@ TEST_F(Projects, IntegrationsKeepOnlyTheMaskedSecret) {
   EXPECT_TRUE(is_problem(call("POST", base + "GitLab/connect", {{"secret", secret}}), 409));
 
   // A refused replacement marks the integration in error and keeps the stored mask.
-  const Answer replaced = call("POST", base + "GitLab/credentials", {{"secret", "invalid-token-123"}});
+  const Answer replaced =
+      call("POST", base + "GitLab/credentials", {{"secret", "invalid-token-123"}});
   ASSERT_EQ(replaced.status, 200u) << replaced.body;
   EXPECT_EQ(replaced.json()["integration"]["status"], "error");
   EXPECT_EQ(replaced.json()["integration"]["masked"], integration["masked"]);
   EXPECT_EQ(call("POST", base + "GitLab/validate").json()["integration"]["status"], "error");
-  ASSERT_EQ(call("POST", base + "GitLab/credentials", {{"secret", secret}}).json()["integration"]["status"], "connected");
+  ASSERT_EQ(call("POST", base + "GitLab/credentials", {{"secret", secret}})
+                .json()["integration"]["status"],
+            "connected");
   EXPECT_EQ(call("POST", base + "GitLab/validate").json()["integration"]["status"], "connected");
 
   const Answer left = call("DELETE", base + "GitLab");
@@ -220,25 +260,35 @@ TEST_F(Projects, IntegrationBodiesAreChecked) {
   };
   for (const auto& c : std::vector<Case>{
            {"Jira", {{"secret", "jira-token-1234"}, {"config", {{"email", "a@example.com"}}}}},
-           {"Jira", {{"secret", "jira-token-1234"}, {"config", {{"baseUrl", "https://x.example"}, {"email", "  "}}}}},
+           {"Jira",
+            {{"secret", "jira-token-1234"},
+             {"config", {{"baseUrl", "https://x.example"}, {"email", "  "}}}}},
            {"GitHub", {{"config", {{"owner", "me"}}}}},
            {"GitHub", {{"secret", "ghp_0123456789abcdef"}, {"config", {{"password", "x"}}}}},
            {"lumvec", {{"secret", "anything-at-all"}}},
        }) {
-    EXPECT_TRUE(is_problem(call("POST", "/v1/projects/ops-runbooks/integrations/" + c.name + "/connect", c.body), 422))
+    EXPECT_TRUE(is_problem(
+        call("POST", "/v1/projects/ops-runbooks/integrations/" + c.name + "/connect", c.body), 422))
         << c.name << " " << c.body.dump();
   }
-  const Answer lumvec = call("POST", "/v1/projects/ops-runbooks/integrations/lumvec/connect", json::object());
+  const Answer lumvec =
+      call("POST", "/v1/projects/ops-runbooks/integrations/lumvec/connect", json::object());
   ASSERT_EQ(lumvec.status, 200u) << lumvec.body;
   EXPECT_EQ(lumvec.json()["ok"], true);
-  EXPECT_TRUE(is_problem(call("POST", "/v1/projects/ops-runbooks/integrations/Trello/connect", json::object()), 404));
+  EXPECT_TRUE(is_problem(
+      call("POST", "/v1/projects/ops-runbooks/integrations/Trello/connect", json::object()), 404));
 }
 
 TEST_F(Projects, TheWorkingSetIsSavedWholeAndChecked) {
-  EXPECT_EQ(call("GET", "/v1/projects/chain-indexer/repos").json()["repos"][0]["path"], "chain/indexer");
-  const json set = {{"repos",
-                     {{{"name", "indexer"}, {"path", "chain/indexer"}, {"role", "primary"}, {"git_ref", ""}},
-                      {{"name", "shared-indexer"}, {"path", "chain/shared/indexer.git"}, {"role", "warm"}, {"git_ref", "release/2"}}}}};
+  EXPECT_EQ(call("GET", "/v1/projects/chain-indexer/repos").json()["repos"][0]["path"],
+            "chain/indexer");
+  const json set = {
+      {"repos",
+       {{{"name", "indexer"}, {"path", "chain/indexer"}, {"role", "primary"}, {"git_ref", ""}},
+        {{"name", "shared-indexer"},
+         {"path", "chain/shared/indexer.git"},
+         {"role", "warm"},
+         {"git_ref", "release/2"}}}}};
   const Answer saved = call("PUT", "/v1/projects/chain-indexer/repos", set);
   ASSERT_EQ(saved.status, 200u) << saved.body;
   EXPECT_EQ(call("GET", "/v1/projects/chain-indexer/repos").json()["repos"], set["repos"]);
@@ -255,15 +305,19 @@ TEST_F(Projects, TheWorkingSetIsSavedWholeAndChecked) {
            {{"repos", {repo("a", "x/a", "primary", "main..evil")}}},
            {{"repos", "all"}},
        }) {
-    EXPECT_TRUE(is_problem(call("PUT", "/v1/projects/chain-indexer/repos", bad), 422)) << bad.dump();
+    EXPECT_TRUE(is_problem(call("PUT", "/v1/projects/chain-indexer/repos", bad), 422))
+        << bad.dump();
   }
   EXPECT_EQ(call("GET", "/v1/projects/chain-indexer/repos").json()["repos"], set["repos"]);
 
-  const Answer candidates = call("GET", "/v1/projects/chain-indexer/integrations/GitLab/repo-candidates");
+  const Answer candidates =
+      call("GET", "/v1/projects/chain-indexer/integrations/GitLab/repo-candidates");
   ASSERT_EQ(candidates.status, 200u) << candidates.body;
   EXPECT_FALSE(candidates.json()["candidates"].empty());
-  EXPECT_TRUE(is_problem(call("GET", "/v1/projects/docs-site/integrations/GitLab/repo-candidates"), 409));
-  EXPECT_TRUE(is_problem(call("GET", "/v1/projects/chain-indexer/integrations/Jira/repo-candidates"), 404));
+  EXPECT_TRUE(
+      is_problem(call("GET", "/v1/projects/docs-site/integrations/GitLab/repo-candidates"), 409));
+  EXPECT_TRUE(
+      is_problem(call("GET", "/v1/projects/chain-indexer/integrations/Jira/repo-candidates"), 404));
 }
 
 }  // namespace
