@@ -29,7 +29,7 @@ export const wideRoutes: ShellRoute[] = [
   { path: "/account", panel: "profile" },
   { path: "/settings", panel: "settings" },
   { path: "/api-keys", panel: "keys" },
-  { path: "/projects", screen: placeholder("Projects") },
+  { path: "/projects", screen: lazy(() => import("../org/projects/ProjectsScreen")) },
   { path: "/workspace/settings", screen: lazy(() => import("../org/workspaces/WorkspaceSettingsScreen")) },
   { path: "/terminal", screen: placeholder("Terminal") },
   { path: "/machines", screen: lazy(() => import("../terminal/machines/MachinesScreen")) },

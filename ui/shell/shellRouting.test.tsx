@@ -49,8 +49,8 @@ describe("the wide shell routes as its table says", () => {
   it.each<[string, boolean, string, Shows]>([
     // path, onboarded, where it ends, what shows there
     ["/", true, "/", "Home screen"],
-    ["/projects", true, "/projects", "Projects"],
-    ["/projects", false, "/projects", "Projects"],
+    ["/projects", true, "/projects", { text: "Loading projects…" }],
+    ["/projects", false, "/projects", { text: "Loading projects…" }],
     ["/workspace/settings", true, "/workspace/settings", { text: "Loading workspace…" }],
     ["/models", true, "/models", { text: "Reading the model registry…" }],
     ["/providers", true, "/models", { text: "Reading the model registry…" }],

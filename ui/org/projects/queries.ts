@@ -5,7 +5,11 @@ import type { Integration, ProjectList, ProjectSummary } from "./records";
 
 export const projectKeys = {
   all: ["projects"] as const,
-  list: (kind: string) => ["projects", "list", kind] as const,
+  list: (kind: string) => ["projects", kind] as const,
+};
+
+export const integrationKeys = {
+  list: (key: string) => ["project-integrations", key] as const,
 };
 
 /** Every project of the workspace, or those of one kind. */

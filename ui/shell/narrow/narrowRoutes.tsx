@@ -21,9 +21,13 @@ const OWN: NarrowChrome = { kind: "own" };
 // onboarding gate as the wide one, so a narrow window never skips onboarding.
 export const narrowRoutes: NarrowRoute[] = [
   { path: "/", screen: NarrowHomeScreen, onboarded: true, chrome: APP_BAR },
-  { path: "/projects", screen: placeholder("Projects"), chrome: APP_BAR },
-  { path: "/projects/:projectKey", screen: placeholder("Project"), chrome: back("Project") },
-  { path: "/projects/:projectKey/products/:productId", screen: placeholder("Product"), chrome: back("Product") },
+  { path: "/projects", screen: lazy(() => import("../../org/projects/NarrowProjects").then((m) => ({ default: m.NarrowProjectsScreen }))), chrome: APP_BAR },
+  { path: "/projects/:projectKey", screen: lazy(() => import("../../org/projects/NarrowProjects").then((m) => ({ default: m.NarrowProjectScreen }))), chrome: back("Project") },
+  {
+    path: "/projects/:projectKey/products/:productId",
+    screen: lazy(() => import("../../org/projects/NarrowProjects").then((m) => ({ default: m.NarrowProductScreen }))),
+    chrome: back("Product"),
+  },
   { path: "/flow", screen: lazy(() => import("../../runs/LiveRunsScreen")), chrome: APP_BAR },
   { path: "/agents", screen: lazy(() => import("../../agents/AgentsScreen")), chrome: APP_BAR },
   { path: "/agents/:agentId", screen: lazy(() => import("../../agents/AgentScreen")), chrome: OWN },
