@@ -71,11 +71,14 @@ test("a saved flow picked in the launcher takes the brief and runs from the flow
   // A step is added, connected to the result from the keyboard, then deleted with its connection.
   await page.getByRole("button", { name: "Add step" }).click();
   await card("New step").getByRole("button", { name: "Connect from New step" }).press("Enter");
-  await card("Result").getByRole("button", { name: "Connect from Result" }).press("Enter");
-  await expect(page.getByRole("button", { name: "Remove connection New step → Result" })).toHaveCount(1);
+  const result = page.locator(".node-card--output");
+  const resultName = (await result.getAttribute("aria-label"))!;
+  await result.getByRole("button", { name: /^Connect from / }).press("Enter");
+  const joined = page.getByRole("button", { name: `Remove connection New step → ${resultName}` });
+  await expect(joined).toHaveCount(1);
   await card("New step").getByRole("button", { name: "Delete New step" }).click();
   await expect(card("New step")).toHaveCount(0);
-  await expect(page.getByRole("button", { name: "Remove connection New step → Result" })).toHaveCount(0);
+  await expect(joined).toHaveCount(0);
   // A step's agent changes through its chip.
   const firstStep = page.locator(".node-card--action").first();
   await firstStep.getByRole("button", { name: /^Agent: .*\. Change agent$/ }).click();
@@ -89,7 +92,7 @@ test("a saved flow picked in the launcher takes the brief and runs from the flow
   await page.keyboard.press("Escape");
   await expect(page.getByRole("navigation", { name: "Module levels" })).toHaveCount(0);
   await page.getByRole("button", { name: "⤓ Save flow" }).click();
-  await expect(page.getByRole("button", { name: "Saved" })).toBeVisible();
+  await expect(page.getByRole("button", { name: "Saved", exact: true })).toBeVisible();
   await page.reload();
   await expect(page.getByRole("heading", { name: "Release notes 2.4" })).toBeVisible();
   // The module kept the sub-flow it was opened into: the overview opens it too.

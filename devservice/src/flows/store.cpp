@@ -14,7 +14,10 @@ using json = nlohmann::json;
 
 json action(const std::string& id, const std::string& cap, const std::string& agent,
             const std::string& model, const std::string& brief) {
-  return {{"id", id}, {"type", "action"}, {"cap", cap}, {"agent", agent}, {"models", json::array({model})}, {"brief", brief}};
+  return {{"id", id},       {"type", "action"},
+          {"label", cap},   {"cap", cap},
+          {"agent", agent}, {"models", json::array({model})},
+          {"brief", brief}};
 }
 
 std::map<std::string, FlowRecord> demo_flows(TimeMs now) {
@@ -26,11 +29,11 @@ std::map<std::string, FlowRecord> demo_flows(TimeMs now) {
       "flow-drift-review",
       "Drift review",
       {{"nodes",
-        {{{"id", "n0"}, {"type", "task"}, {"sub", "drift"}, {"brief", "Find where the code drifted from the contract."}},
+        {{{"id", "n0"}, {"type", "task"}, {"label", "Task"}, {"sub", "drift"}, {"brief", "Find where the code drifted from the contract."}},
          action("n1", "Gather the contract", "briefwarden", "canonry", "Collect the contract and the handlers."),
          action("n2", "Extract handlers", "chain-data-engineer", "ast-extract", "Extract every handler signature."),
          review,
-         {{"id", "n4"}, {"type", "output"}, {"sub", "report"}}}},
+         {{"id", "n4"}, {"type", "output"}, {"label", "Result"}, {"sub", "report"}}}},
        {"edges", json::array({json::array({"n0", "n1"}), json::array({"n1", "n2"}), json::array({"n2", "n3"}), json::array({"n3", "n4"})})}},
       now - 60 * 60 * 1000,
       "private",
@@ -39,10 +42,10 @@ std::map<std::string, FlowRecord> demo_flows(TimeMs now) {
       "flow-release-notes",
       "Release notes",
       {{"nodes",
-        {{{"id", "n0"}, {"type", "task"}, {"sub", "notes"}, {"brief", "Write the release notes."}},
+        {{{"id", "n0"}, {"type", "task"}, {"label", "Task"}, {"sub", "notes"}, {"brief", "Write the release notes."}},
          action("n1", "Collect merged changes", "personal-secretary", "llama-3.3", "List the merged changes."),
          action("n2", "Draft the notes", "protocol-engineer", "claude-opus-4", "Draft the release notes."),
-         {{"id", "n3"}, {"type", "output"}, {"sub", "notes"}}}},
+         {{"id", "n3"}, {"type", "output"}, {"label", "Result"}, {"sub", "notes"}}}},
        {"edges", json::array({json::array({"n0", "n1"}), json::array({"n1", "n2"}), json::array({"n2", "n3"})})}},
       now - 60 * 1000,
       "private",

@@ -58,12 +58,19 @@ export interface FlowDoc {
   edges: Edge[];
 }
 
-/** The flow of a wire record: its title, nodes (none when absent) and the first two ends of each edge. */
+/**
+ * The flow of a wire record: its title, nodes (none when absent) and the first two ends of each
+ * edge. A node stored without a place (a flow written by another client) is set in a row, in
+ * node order, so every node can be drawn and reached.
+ */
 export function toFlowDoc(record: Pick<FlowRecord, "title" | "graph">): FlowDoc {
   const graph = record.graph as { nodes?: unknown[]; edges?: unknown[][] } | undefined;
+  const nodes = structuredClone((graph?.nodes ?? []) as FlowNode[]).map((n, i) =>
+    Number.isFinite(n.x) && Number.isFinite(n.y) ? n : { ...n, x: 220 + i * 300, y: 520 },
+  );
   return {
     title: record.title,
-    nodes: structuredClone((graph?.nodes ?? []) as FlowNode[]),
+    nodes,
     edges: (graph?.edges ?? []).map((e) => [String(e[0]), String(e[1])] as Edge),
   };
 }
