@@ -1,13 +1,12 @@
 // Following a run on the flow: which run to follow, whether it still runs,
 // how it ended, and the state of each step of the flow.
-import type { RunSummary, TraceStep } from "../../runs/records";
+import { isFinalStatus, type RunSummary, type TraceStep } from "../../runs/records";
+import { stepState } from "../../runs/status";
 
 export type StepState = "wait" | "active" | "done" | "failed";
 export type Outcome = "completed" | "cancelled" | "failed";
 
-const FINAL = new Set(["completed", "completed_partial", "failed", "cancelled", "aborted"]);
-
-export const isFinalStatus = (status: string | null | undefined) => !!status && FINAL.has(status);
+export { isFinalStatus };
 
 /** How a final run ended; none while it runs. */
 export function outcomeOf(status: string | null | undefined): Outcome | null {
@@ -35,25 +34,10 @@ export function followCandidate(f: Following, candidate: string | null): Followi
 
 export const dismissFollowed = (f: Following): Following => ({ followed: null, dismissed: f.followed });
 
+/** A trace step's state on the flow: waiting covers queued and blocked steps. */
 function stateOf(status: string | null | undefined): StepState {
-  switch (status) {
-    case "completed":
-    case "done":
-    case "succeeded":
-    case "ok":
-      return "done";
-    case "running":
-    case "active":
-    case "in_progress":
-      return "active";
-    case "failed":
-    case "error":
-    case "rejected":
-    case "aborted":
-      return "failed";
-    default:
-      return "wait";
-  }
+  const s = stepState(status);
+  return s === "run" ? "active" : s === "done" || s === "failed" ? s : "wait";
 }
 
 /**

@@ -80,7 +80,7 @@ function TimelineView({ runId, record, steps, flowTitle, cancel }: ViewProps) {
   const final = isFinalStatus(record.status);
   const pill = timelinePill(record.status);
   const live = timelineLiveIndex(record.current_node, steps, final);
-  const windows = useMemo(() => stepWindows(steps, live), [steps, live]);
+  const windows = stepWindows(steps, live);
   const total = recordedTotal(windows);
   const elapsed = elapsedSeconds(steps);
   const replay = useReplay(total);

@@ -2,30 +2,15 @@
 // the status pill and the hero's sentence. Pure, so every rule is tested with tables.
 import { agentRoster, stepModelLabel } from "../agentRoster";
 import type { TraceStep } from "../records";
+import { stepState } from "../status";
 
 export type TimelineState = "queued" | "run" | "done" | "failed";
 export type TimelinePill = { cls: "run" | "blocked" | "done" | "terminal"; text: string };
 
 /** A step's state on this screen; blocked and paused steps count as queued. */
 export function timelineStepState(status: string | null | undefined): TimelineState {
-  switch ((status ?? "").toLowerCase()) {
-    case "completed":
-    case "done":
-    case "succeeded":
-    case "ok":
-      return "done";
-    case "running":
-    case "active":
-    case "in_progress":
-      return "run";
-    case "failed":
-    case "error":
-    case "rejected":
-    case "aborted":
-      return "failed";
-    default:
-      return "queued";
-  }
+  const s = stepState(status);
+  return s === "blocked" ? "queued" : s;
 }
 
 const PILLS: Record<string, TimelinePill> = {
