@@ -23,9 +23,16 @@ TEST_F(FlowsHostTest, ABriefBecomesAnEditedSavedFlowThatRunsAndShowsItsTimeline)
   ASSERT_TRUE(signIn("ilse.brandt@example.com"));
 
   goTo("/tasks/new");
-  ASSERT_TRUE(waitFor("the task launcher", "!!document.querySelector('textarea')"));
-  ASSERT_TRUE(clickOn("textarea"));
-  type("fix the crash when signing in");
+  const std::string brief = "document.querySelector('textarea[aria-label=\"Task brief\"]')";
+  ASSERT_TRUE(waitFor("the task launcher", "!!" + brief));
+  // The brief is a controlled field: set it the way typing does, through the native setter.
+  js("const area = " + brief +
+     "; Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, "
+     "'Fix the crash when signing in'); area.dispatchEvent(new Event('input', {bubbles: true})); "
+     "return 0;");
+  ASSERT_TRUE(waitFor("the launch button enabled by the brief",
+                      "[...document.querySelectorAll('button')].some(b => b.textContent.trim() === "
+                      "'Build & run →' && !b.disabled)"));
   ASSERT_TRUE(clickButton("Build & run →"));
 
   // Gathered and planned, the brief lands on the flow screen with its planned steps.
