@@ -74,7 +74,7 @@ test("a packet handed to a teammate is picked up into a new chat; the welcome pa
   await expect(other).toHaveURL(/\/$/);
   await expect(other.getByRole("status").filter({ hasText: "Picked up hand-off" })).toBeVisible();
   await expect(other.locator(".screen-area").getByText(`Picking up ${sender.sub}'s handoff: Check the drift run.`)).toBeVisible({ timeout: 15_000 });
-  await expect(chatList(other).getByText(/Picking up/)).toBeVisible();
+  await expect(chatList(other).locator(".chat-row__title").filter({ hasText: /Picking up/ })).toBeVisible();
   await expect(other.getByRole("button", { name: "Inbound · 1 parcel" })).toBeVisible();
 
   // The welcome packet is rejected from its parcel view; the picked-up one can no longer be handled.

@@ -1,3 +1,4 @@
+import type { Locator } from "@playwright/test";
 import { expect, test } from "./support/test";
 import { signIn, signInByApi, uniqueEmail } from "./support/signIn";
 
@@ -46,10 +47,17 @@ test("shortcuts: settings with Ctrl+, and home with Ctrl+Shift+J", async ({ page
 test("routes: tabs, redirects and the panel routes", async ({ page }) => {
   await signInByApi(page, uniqueEmail("routes"));
   const nav = page.getByRole("navigation", { name: "Main" });
-  const tabs: Array<[string, string | RegExp]> = [["Terminal", "Terminal"], ["Flow", "Flow"], ["Agents", "Agents"], ["Models", /^Your accounts\./]];
-  for (const [tab, heading] of tabs) {
+  const heading = (name: string | RegExp) => page.getByRole("heading", { level: 1, name, exact: typeof name === "string" });
+  // Each tab's screen: by its heading, or, for the flow screen (headed by the flow on show), by its editor switch.
+  const tabs: Array<[string, Locator]> = [
+    ["Terminal", heading("Terminal")],
+    ["Flow", page.getByRole("button", { name: "Edit", exact: true })],
+    ["Agents", heading("Agents")],
+    ["Models", heading(/^Your accounts\./)],
+  ];
+  for (const [tab, shown] of tabs) {
     await nav.getByRole("link", { name: tab }).click();
-    await expect(page.getByRole("heading", { level: 1, name: heading, exact: typeof heading === "string" })).toBeVisible();
+    await expect(shown).toBeVisible();
     await expect(nav.getByRole("link", { name: tab })).toHaveAttribute("aria-current", "page");
   }
   await page.goto("/providers");
