@@ -3,7 +3,8 @@ import { useRef, useState } from "react";
 import { Icon } from "../../shell/Icon";
 import type { CatalogEntry, PickerAgent } from "../graph/catalog";
 import type { ActionNode } from "../graph/flowDoc";
-import { entryIcon, entryMeta, modelGroups, plural, toolEntries, usedCodes, type ModelGroup } from "./cardRules";
+import { plural } from "../graph/rules";
+import { entryIcon, entryMeta, modelGroups, toolEntries, usedCodes, type ModelGroup } from "./cardRules";
 import { usePopover } from "./usePopover";
 import type { Box } from "./view";
 

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useStore } from "../../core/store";
 import { Icon } from "../../shell/Icon";
+import { isEditableTarget } from "../../shell/shortcuts";
 import type { FlowStore } from "../flowStore";
 import type { FlowNode, SubFlow } from "../graph/flowDoc";
 import { anchor, autoSide, connectionPath, defaultEdgePath, defaultSize, readShape, writeShape, type EdgeShape, type Point, type Rect } from "../graph/flowEdges";
@@ -77,7 +78,6 @@ function capture(canvas: HTMLElement | null, e: React.PointerEvent) {
   }
 }
 
-const isTyping = (target: EventTarget | null) => target instanceof HTMLElement && (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName));
 
 /** The save the task card's ripple spreads for: one made while this editor is open. */
 function useRippleKey(): number | null {
@@ -187,10 +187,10 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
         if (picker) setPicker(null);
         else if (menu) setMenu(null);
         else if (keyLink) setKeyLink(null);
-        else if (drillStack.length > 0 && !isTyping(e.target)) store.update(drillUp);
+        else if (drillStack.length > 0 && !isEditableTarget(e.target)) store.update(drillUp);
         return;
       }
-      if ((e.key === "Delete" || e.key === "Backspace") && selected && !isTyping(e.target)) {
+      if ((e.key === "Delete" || e.key === "Backspace") && selected && !isEditableTarget(e.target)) {
         const node = store.get().flow.nodes.find((n) => n.id === selected);
         if (node && (node.type === "action" || node.type === "module")) {
           e.preventDefault();
@@ -312,6 +312,12 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
     setMenu(null);
   };
 
+  // Each connection routed once per drawing: the stroke, its hit area, its dot and its handle share it.
+  const edges = flow.edges.flatMap(([from, to], index) => {
+    const a = byId.get(from);
+    const target = byId.get(to);
+    return a && target ? [{ from, to, index, target, path: connectionPath(rectOf(a), rectOf(target), shape) }] : [];
+  });
   const pickerNode = picker ? byId.get(picker.nodeId) : undefined;
   const linkSource = gesture?.kind === "link" ? byId.get(gesture.from) : undefined;
   const preview = (() => {
@@ -389,12 +395,8 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
       >
         <div className="flow-editor__world" style={{ width: WORLD.w, height: WORLD.h, transform: `translate(${view.pan.x}px, ${view.pan.y}px) scale(${view.zoom})` }}>
           <svg className="flow-editor__edges" width={WORLD.w} height={WORLD.h} aria-hidden="true" focusable="false">
-            {flow.edges.map(([from, to], i) => {
-              const a = byId.get(from);
-              const b = byId.get(to);
-              if (!a || !b) return null;
-              const path = connectionPath(rectOf(a), rectOf(b), shape);
-              const colour = edgeColour(b, catalog);
+            {edges.map(({ from, to, index: i, path, target }) => {
+              const colour = edgeColour(target, catalog);
               return (
                 <g key={`${from}-${to}`}>
                   <path d={path.d} className="flow-edge" stroke={colour} />
@@ -414,11 +416,7 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
             })}
             {preview && <path d={preview} className="flow-edge flow-edge--preview" />}
           </svg>
-          {flow.edges.map(([from, to], i) => {
-            const a = byId.get(from);
-            const b = byId.get(to);
-            if (!a || !b) return null;
-            const path = connectionPath(rectOf(a), rectOf(b), shape);
+          {edges.map(({ from, to, index: i, path }) => {
             return (
               <button
                 key={`x-${from}-${to}`}

@@ -3,7 +3,8 @@ import { forwardRef, memo, type ReactNode } from "react";
 import type { CatalogEntry, PickerAgent } from "../graph/catalog";
 import type { ActionNode, FlowNode, ModuleNode } from "../graph/flowDoc";
 import type { Side } from "../graph/flowEdges";
-import { agentFace, costText, hasOnlyUnknownModels, modelChips, moduleFigures, plural, reviewerWord } from "./cardRules";
+import { costText, plural } from "../graph/rules";
+import { agentFace, hasOnlyUnknownModels, modelChips, moduleFigures, reviewerWord } from "./cardRules";
 import type { PickerKind } from "./ChipPicker";
 
 const SIDES: Side[] = ["top", "right", "bottom", "left"];

@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 import type { CatalogEntry } from "../graph/catalog";
 import type { FlowRecord } from "../flowRecord";
 import type { ModuleNode } from "../graph/flowDoc";
-import { agentFace, costText, edgeColour, hasOnlyUnknownModels, entryIcon, entryMeta, libraryChoices, modelChips, modelGroups, moduleFigures, reviewerWord, toolEntries, usedCodes } from "./cardRules";
+import { costText } from "../graph/rules";
+import { agentFace, edgeColour, hasOnlyUnknownModels, entryIcon, entryMeta, libraryChoices, modelChips, modelGroups, moduleFigures, reviewerWord, toolEntries, usedCodes } from "./cardRules";
 
 const model = (id: string, ep: string, c = "#111"): CatalogEntry => ({ id, code: id.toUpperCase(), name: id, role: "", icon: "neuron", c, kind: "model", ep, ctx: "—", use: 0, on: true, cost: 0.01 });
 const source = (id: string): CatalogEntry => ({ ...model(id, `${id}://x`), kind: "source" });

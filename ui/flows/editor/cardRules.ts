@@ -2,7 +2,7 @@
 // wording and grouping rule is tested on its own.
 import type { CatalogEntry, PickerAgent } from "../graph/catalog";
 import type { ActionNode, FlowNode, ModuleNode } from "../graph/flowDoc";
-import { flowCost, modulePlaceholder, stepCount } from "../graph/rules";
+import { flowCost, modulePlaceholder, plural, stepCount } from "../graph/rules";
 import type { FlowRecord } from "../flowRecord";
 import type { IconName } from "../../shell/iconPaths";
 
@@ -15,11 +15,6 @@ const GROUP_NAMES: Record<string, string> = {
   google: "Gemini",
   "in-perimeter": "Self-hosted",
 };
-
-export const plural = (n: number, one: string) => `${n} ${one}${n === 1 ? "" : "s"}`;
-
-/** "free" below half a tenth of a cent, else dollars with three decimals. */
-export const costText = (cost: number) => (cost < 0.0005 ? "free" : `$${cost.toFixed(3)}`);
 
 export interface ModelGroup {
   ep: string;

@@ -127,6 +127,12 @@ export function costByModel(nodes: readonly FlowNode[], catalog: readonly Priced
   return out;
 }
 
+/** "1 step", "3 steps". */
+export const plural = (n: number, one: string) => `${n} ${one}${n === 1 ? "" : "s"}`;
+
+/** A cost as the flow's views write it: "free" below half a tenth of a cent, else dollars with three decimals. */
+export const costText = (cost: number) => (cost < 0.0005 ? "free" : `$${cost.toFixed(3)}`);
+
 /** The cost of one run of the steps. */
 export function flowCost(nodes: readonly FlowNode[], catalog: readonly Priced[]): number {
   let total = 0;

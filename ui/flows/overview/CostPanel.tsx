@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import type { CatalogEntry } from "../graph/catalog";
 import type { FlowNode } from "../graph/flowDoc";
 import { costSummary, countUp, segmentDelayMs } from "./costRules";
-import { costText } from "./overviewLayout";
+import { costText } from "../graph/rules";
 import "./overview.css";
 
 export function CostPanel({ nodes, catalog }: { nodes: readonly FlowNode[]; catalog: readonly CatalogEntry[] }) {

@@ -1,6 +1,7 @@
 // The read-only overview of a flow: task, steps and modules, the models they route to and the
 // result, with the live state of a followed run. Modules open into their sub-flow here only.
 import { useEffect, useMemo, useRef, useState } from "react";
+import { isEditableTarget } from "../../shell/shortcuts";
 import type { CatalogEntry, PickerAgent } from "../graph/catalog";
 import type { FlowDoc } from "../graph/flowDoc";
 import { COLUMN, CANVAS, connections, cut38, modelFace, modelState, moduleFace, overviewLayout, taskLine, type LiveState } from "./overviewLayout";
@@ -17,7 +18,6 @@ interface Props {
   drill: boolean;
 }
 
-const isTyping = (t: EventTarget | null) => t instanceof HTMLElement && (t.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(t.tagName));
 
 export function FlowOverview({ flow, catalog, agents, live, outcome = null, drill }: Props) {
   const [stack, setStack] = useState<{ title: string; flow: FlowDoc }[]>([]);
@@ -36,7 +36,7 @@ export function FlowOverview({ flow, catalog, agents, live, outcome = null, dril
   useEffect(() => {
     if (stack.length === 0) return;
     const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape" || isTyping(e.target)) return;
+      if (e.key !== "Escape" || isEditableTarget(e.target)) return;
       setStack((s) => s.slice(0, -1));
     };
     document.addEventListener("keydown", onKey);

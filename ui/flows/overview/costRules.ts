@@ -1,7 +1,7 @@
 // The estimated cost of one run of a flow, by model.
 import type { CatalogEntry } from "../graph/catalog";
 import type { FlowNode } from "../graph/flowDoc";
-import { costByModel, stepCount } from "../graph/rules";
+import { costByModel, plural, stepCount } from "../graph/rules";
 
 export interface CostLine {
   id: string;
@@ -18,8 +18,6 @@ export interface CostSummary {
   /** "{top code} drives {p}% of the cost · {s} step(s) · {m} model(s)". */
   drives: string;
 }
-
-const plural = (n: number, one: string) => `${n} ${one}${n === 1 ? "" : "s"}`;
 
 /** Nothing when the flow uses no model (modules included), else the breakdown, largest first. */
 export function costSummary(nodes: readonly FlowNode[], catalog: readonly CatalogEntry[]): CostSummary | null {

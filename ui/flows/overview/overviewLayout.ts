@@ -2,7 +2,7 @@
 // column, the models they route to in the next, the result on the right; and what each shows.
 import type { CatalogEntry } from "../graph/catalog";
 import type { ActionNode, Edge, FlowNode, ModuleNode } from "../graph/flowDoc";
-import { flowCost, modulePlaceholder, stepCount } from "../graph/rules";
+import { costText, flowCost, modulePlaceholder, plural, stepCount } from "../graph/rules";
 
 export const CANVAS = { w: 1600, h: 1000 };
 const MID = 500;
@@ -91,8 +91,6 @@ export function cut38(text: string): string {
   return flat.length > 38 ? `${flat.slice(0, 37)}…` : flat;
 }
 
-export const costText = (cost: number) => (cost < 0.0005 ? "free" : `$${cost.toFixed(3)}`);
-const plural = (n: number, one: string) => `${n} ${one}${n === 1 ? "" : "s"}`;
 
 /** The task terminal's second line: its brief, else its sub. */
 export const taskLine = (task: FlowNode | undefined) => cut38((task?.type === "task" && task.brief?.trim() ? task.brief : (task as { sub?: string } | undefined)?.sub) ?? "");
