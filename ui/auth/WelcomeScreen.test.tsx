@@ -1,4 +1,4 @@
-import { StrictMode } from "react";
+import { lazy, StrictMode, Suspense } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
@@ -80,6 +80,26 @@ describe("welcome screen", () => {
   it("shows the expiry note once", () => {
     sessionStorage.setItem(SESSION_EXPIRED_KEY, "1");
     renderWelcome();
+    expect(screen.getByText("Your session expired — sign in again to continue.")).toBeInTheDocument();
+    expect(sessionStorage.getItem(SESSION_EXPIRED_KEY)).toBeNull();
+  });
+
+  it("keeps the expiry note when its first render is thrown away", async () => {
+    sessionStorage.setItem(SESSION_EXPIRED_KEY, "1");
+    // A sibling that suspends on the first pass makes React discard the screen's first mount.
+    let release!: () => void;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const Gate = lazy(() => gate.then(() => ({ default: () => null })));
+    render(
+      <MemoryRouter initialEntries={["/welcome"]}>
+        <Suspense fallback={<p>loading</p>}>
+          <WelcomeScreen />
+          <Gate />
+        </Suspense>
+      </MemoryRouter>,
+    );
+    expect(screen.getByText("loading")).toBeInTheDocument();
+    await act(async () => release());
     expect(screen.getByText("Your session expired — sign in again to continue.")).toBeInTheDocument();
     expect(sessionStorage.getItem(SESSION_EXPIRED_KEY)).toBeNull();
   });

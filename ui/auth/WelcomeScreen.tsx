@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { AuthError } from "../core/problem";
-import { consumeSessionExpired } from "../core/session";
+import { dismissSessionExpired, sessionExpiredNoted } from "../core/session";
 import { fetchMe, requestCode, resendCode, updateProfile, verifyCode, type Profile } from "./authApi";
 import { BrandPane, WordMark } from "./BrandPane";
 import { CodeStep } from "./CodeStep";
@@ -26,8 +26,12 @@ export function WelcomeScreen() {
   const location = useLocation();
   const onboard = Boolean((location.state as { onboard?: unknown } | null)?.onboard);
 
-  // Read once per screen; the first call of the initializer is the one kept.
-  const [sessionExpired] = useState(() => consumeSessionExpired());
+  // Read during render, dropped only once the screen is on show: a render that React throws away
+  // (an interrupted navigation) must not take the note with it.
+  const [sessionExpired] = useState(sessionExpiredNoted);
+  useEffect(() => {
+    if (sessionExpired) dismissSessionExpired();
+  }, [sessionExpired]);
   const [step, setStep] = useState<Step>(onboard ? "verify" : "email");
   const [verified, setVerified] = useState(false);
   const [email, setEmail] = useState("");

@@ -7,7 +7,8 @@ export {
   clearSession,
   subscribeSession,
   authHeaders,
-  consumeSessionExpired,
+  sessionExpiredNoted,
+  dismissSessionExpired,
   type Session,
 } from "./session";
 export { useSession } from "./useSession";

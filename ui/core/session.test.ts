@@ -79,7 +79,8 @@ describe("changing the session", () => {
     const store = createSessionStore(() => broken, () => broken);
     store.setAccessToken("t");
     expect(store.getSession().accessToken).toBe("t");
-    expect(store.consumeSessionExpired()).toBe(false);
+    expect(store.sessionExpiredNoted()).toBe(false);
+    store.dismissSessionExpired();
   });
 });
 
@@ -99,11 +100,13 @@ describe("authHeaders", () => {
 });
 
 describe("session expiry flag", () => {
-  it("is consumed once", () => {
+  it("stays readable until dismissed, so a render that is thrown away does not lose it", () => {
     const store = createSessionStore();
     sessionStorage.setItem(SESSION_EXPIRED_KEY, "1");
-    expect(store.consumeSessionExpired()).toBe(true);
-    expect(store.consumeSessionExpired()).toBe(false);
+    expect(store.sessionExpiredNoted()).toBe(true);
+    expect(store.sessionExpiredNoted()).toBe(true);
+    store.dismissSessionExpired();
+    expect(store.sessionExpiredNoted()).toBe(false);
   });
 
   it("is set only when a token is still held", () => {

@@ -42,7 +42,10 @@ export interface SessionStore {
   clearSession(): void;
   subscribeSession(listener: () => void): () => void;
   authHeaders(): Array<[string, string]>;
-  consumeSessionExpired(): boolean;
+  /** Whether the last sign-out was an expiry; reading leaves the note in place. */
+  sessionExpiredNoted(): boolean;
+  /** Drops the expiry note once it has been shown. */
+  dismissSessionExpired(): void;
   /** Marks the session as expired (for the welcome screen) and signs out, if still signed in. */
   expireSession(): void;
 }
@@ -95,14 +98,18 @@ export function createSessionStore(
       if (activeWorkspaceId) headers.push(["X-Halcyr-Workspace", activeWorkspaceId]);
       return headers;
     },
-    consumeSessionExpired() {
+    sessionExpiredNoted() {
       try {
-        const storage = perWindow();
-        if (storage?.getItem(SESSION_EXPIRED_KEY) !== "1") return false;
-        storage.removeItem(SESSION_EXPIRED_KEY);
-        return true;
+        return perWindow()?.getItem(SESSION_EXPIRED_KEY) === "1";
       } catch {
         return false;
+      }
+    },
+    dismissSessionExpired() {
+      try {
+        perWindow()?.removeItem(SESSION_EXPIRED_KEY);
+      } catch {
+        // Nothing stored, nothing to drop.
       }
     },
     expireSession() {
@@ -127,4 +134,5 @@ export const setActiveWorkspace = (id: string | null) => sessionStore.setActiveW
 export const clearSession = () => sessionStore.clearSession();
 export const subscribeSession = (listener: () => void) => sessionStore.subscribeSession(listener);
 export const authHeaders = () => sessionStore.authHeaders();
-export const consumeSessionExpired = () => sessionStore.consumeSessionExpired();
+export const sessionExpiredNoted = () => sessionStore.sessionExpiredNoted();
+export const dismissSessionExpired = () => sessionStore.dismissSessionExpired();
