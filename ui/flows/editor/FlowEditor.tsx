@@ -27,6 +27,7 @@ import {
 import { stepOrdinals } from "../graph/rules";
 import { edgeColour } from "./cardRules";
 import { ChipPicker, type OpenPicker, type PickerKind } from "./ChipPicker";
+import { EdgeRemoveButton, FlowEdgePath, midpoint } from "./EdgeViews";
 import { ModuleMenu } from "./ModuleMenu";
 import { NodeCard, type CardActions } from "./NodeCard";
 import { savedAt } from "./saveRipple";
@@ -136,6 +137,7 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
   const [menu, setMenu] = useState<Box | null>(null);
   const [gesture, setGesture] = useState<Gesture | null>(null);
   const [keyLink, setKeyLink] = useState<string | null>(null);
+  const edgesRef = useRef<SVGSVGElement>(null);
   const rippleKey = useRippleKey();
 
   const rectOf = useCallback(
@@ -163,6 +165,16 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
     const timer = setTimeout(fitLater, FIT_DELAY_MS);
     return () => clearTimeout(timer);
   }, [drillStack.length]);
+
+  // The travelling dots rest while a card, a connection or the canvas moves: each moving dot
+  // repaints its connection every frame, which a drag cannot afford on a large flow.
+  const moving = gesture !== null;
+  useLayoutEffect(() => {
+    const svg = edgesRef.current;
+    if (!svg?.pauseAnimations) return;
+    if (moving) svg.pauseAnimations();
+    else svg.unpauseAnimations();
+  }, [moving]);
 
   // Leaving the editor returns the store to the root level.
   useEffect(() => () => store.update((s) => drillTo(s, 0)), [store]);
@@ -241,6 +253,7 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
   };
 
   const label = (id: string) => byId.get(id)?.label ?? id;
+  const removeEdge = useCallback((index: number) => store.update((s) => disconnect(s, index)), [store]);
 
   // The cards' handlers stay the same object for the editor's life, so a card redraws only when
   // its own node or marks change (dragging one card in a large flow redraws that card alone).
@@ -394,42 +407,15 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
         onPointerCancel={() => setGesture(null)}
       >
         <div className="flow-editor__world" style={{ width: WORLD.w, height: WORLD.h, transform: `translate(${view.pan.x}px, ${view.pan.y}px) scale(${view.zoom})` }}>
-          <svg className="flow-editor__edges" width={WORLD.w} height={WORLD.h} aria-hidden="true" focusable="false">
-            {edges.map(({ from, to, index: i, path, target }) => {
-              const colour = edgeColour(target, catalog);
-              return (
-                <g key={`${from}-${to}`}>
-                  <path d={path.d} className="flow-edge" stroke={colour} />
-                  <path
-                    d={path.d}
-                    className="flow-edge__hit"
-                    onPointerDown={(e) => {
-                      e.stopPropagation();
-                      store.update((s) => disconnect(s, i));
-                    }}
-                  />
-                  <circle r="3" fill={colour} className="flow-edge__dot">
-                    <animateMotion dur={`${2.6 + 0.25 * i}s`} begin={`${0.3 * i}s`} repeatCount="indefinite" path={path.d} />
-                  </circle>
-                </g>
-              );
-            })}
+          <svg ref={edgesRef} className={`flow-editor__edges${gesture ? " flow-editor__edges--moving" : ""}`} width={WORLD.w} height={WORLD.h} aria-hidden="true" focusable="false">
+            {edges.map(({ from, to, index: i, path, target }) => (
+              <FlowEdgePath key={`${from}-${to}`} index={i} d={path.d} colour={edgeColour(target, catalog)} onRemove={removeEdge} />
+            ))}
             {preview && <path d={preview} className="flow-edge flow-edge--preview" />}
           </svg>
           {edges.map(({ from, to, index: i, path }) => {
-            return (
-              <button
-                key={`x-${from}-${to}`}
-                type="button"
-                className="flow-edge__remove"
-                style={{ left: (path.a.x + path.b.x) / 2, top: (path.a.y + path.b.y) / 2 }}
-                aria-label={`Remove connection ${label(from)} → ${label(to)}`}
-                onPointerDown={(e) => e.stopPropagation()}
-                onClick={() => store.update((s) => disconnect(s, i))}
-              >
-                ×
-              </button>
-            );
+            const at = midpoint(path.a, path.b);
+            return <EdgeRemoveButton key={`x-${from}-${to}`} index={i} x={at.x} y={at.y} name={`Remove connection ${label(from)} → ${label(to)}`} onRemove={removeEdge} />;
           })}
           {flow.nodes.map((node) => (
             <NodeCard
