@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { FeedItem, ToolItem } from "./feedItems";
-import { foldEvent, type FeedInput, type FoldOptions } from "./foldEvent";
+import { foldEvent, foldEvents, type FeedInput, type FoldOptions } from "./foldEvent";
 
 const LIVE: FoldOptions = { stored: true, dropOrphans: false };
 const WINDOW: FoldOptions = { stored: true, dropOrphans: true };
@@ -118,6 +118,43 @@ describe("folding engine events", () => {
     const tree = fold(events);
     expect(tree).toHaveLength(2000);
     expect(tree[0]).toMatchObject({ text: "n5" });
+  });
+});
+
+describe("folding a batch", () => {
+  const turn = (n: number) => [
+    say(`turn ${n}`),
+    toolUse(`t${n}`),
+    say("nested", `t${n}`),
+    toolResult(`t${n}`, "ok"),
+    { type: "assistant_delta", item_id: `m${n}`, text: "a" },
+    { type: "assistant_delta", item_id: `m${n}`, text: "b" },
+    { type: "item_started", item_id: `c${n}`, item_type: "commandExecution", item: { type: "commandExecution", command: "ls" } },
+    { type: "tool_output_delta", item_id: `c${n}`, text: "x\n" },
+    { type: "turn_completed" },
+    { control: { t: "exit", code: n % 3 } },
+  ];
+  const inputs = (events: unknown[], from = 1) => events.map((e, i) => ({ input: (isControl(e) ? { control: e.control } : { event: e }) as FeedInput, seq: from + i }));
+
+  it.each<[string, unknown[], unknown[]]>([
+    ["onto an empty feed", [], [1, 2, 3].flatMap(turn)],
+    ["onto a feed folded before", [1, 2].flatMap(turn), [3, 4].flatMap(turn)],
+    ["across the cap", Array.from({ length: 1995 }, (_, i) => ({ type: "meta", text: `n${i}` })), [1, 2, 3].flatMap(turn)],
+  ])("%s: gives what folding one by one gives, and leaves the tree it was given alone", (_name, before, batch) => {
+    const start = fold(before);
+    const snapshot = structuredClone(start);
+    const batched = foldEvents(start, inputs(batch, before.length + 1), LIVE);
+    const oneByOne = inputs(batch, before.length + 1).reduce((tree, { input, seq }) => foldEvent(tree, input, seq, LIVE), start);
+    expect(batched).toEqual(oneByOne);
+    expect(start).toEqual(snapshot);
+  });
+
+  it("changes nothing it was given when the next batch starts from its result; untouched items keep their identity", () => {
+    const first = foldEvents([], inputs(turn(1)), LIVE);
+    const kept = structuredClone(first);
+    const next = foldEvents(first, inputs(turn(2), 20), LIVE);
+    expect(first).toEqual(kept);
+    expect(next[0]).toBe(first[0]);
   });
 });
 

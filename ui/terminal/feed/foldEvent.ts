@@ -35,22 +35,39 @@ const nonBlank = (v: unknown): string | undefined => (typeof v === "string" && v
 
 // ---- tree edits along one path -------------------------------------------------------------
 
-/** The tree with the first item (depth-first) that `match` accepts replaced by `change`; null when none. */
-function editFirst(tree: readonly FeedItem[], match: (i: FeedItem) => boolean, change: (i: FeedItem) => FeedItem): FeedItem[] | null {
-  for (let k = 0; k < tree.length; k++) {
+/**
+ * Lists made during the current batch (see `foldEvents`): they are this fold's own, so later
+ * events of the batch change them in place instead of copying them again. Outside a batch every
+ * change copies, so a caller's tree is never changed.
+ */
+let owned: WeakSet<FeedItem[]> | null = null;
+
+function writable(list: readonly FeedItem[]): FeedItem[] {
+  if (owned?.has(list as FeedItem[])) return list as FeedItem[];
+  const copy = list.slice();
+  owned?.add(copy);
+  return copy;
+}
+
+/**
+ * The tree with the last item (in depth-first order) that `match` accepts replaced by `change`;
+ * null when none. Events almost always touch the newest items, so the search starts at the end.
+ */
+function editLast(tree: readonly FeedItem[], match: (i: FeedItem) => boolean, change: (i: FeedItem) => FeedItem): FeedItem[] | null {
+  for (let k = tree.length - 1; k >= 0; k--) {
     const item = tree[k]!;
-    if (match(item)) {
-      const out = tree.slice();
-      out[k] = change(item);
-      return out;
-    }
     if (item.kind === "tool" && item.children.length > 0) {
-      const children = editFirst(item.children, match, change);
+      const children = editLast(item.children, match, change);
       if (children) {
-        const out = tree.slice();
+        const out = writable(tree);
         out[k] = { ...item, children };
         return out;
       }
+    }
+    if (match(item)) {
+      const out = writable(tree);
+      out[k] = change(item);
+      return out;
     }
   }
   return null;
@@ -58,30 +75,34 @@ function editFirst(tree: readonly FeedItem[], match: (i: FeedItem) => boolean, c
 
 const toolWithId = (toolId: string) => (i: FeedItem) => i.kind === "tool" && i.toolId === toolId;
 
-function cap(tree: FeedItem[]): FeedItem[] {
-  return tree.length > MAX_FEED_ITEMS ? tree.slice(tree.length - MAX_FEED_ITEMS) : tree;
+/** The tree with `items` added at its end, keeping only the newest `MAX_FEED_ITEMS`. */
+function append(tree: FeedItem[], items: readonly FeedItem[]): FeedItem[] {
+  const out = writable(tree);
+  out.push(...items);
+  if (out.length > MAX_FEED_ITEMS) out.splice(0, out.length - MAX_FEED_ITEMS);
+  return out;
 }
 
 /** Appends under the parent tool, or at the top level; orphans are dropped in window mode. */
 function place(tree: FeedItem[], parent: string | undefined, items: FeedItem[], options: FoldOptions): FeedItem[] {
   if (items.length === 0) return tree;
   if (parent !== undefined) {
-    const nested = editFirst(tree, toolWithId(parent), (t) => ({ ...(t as ToolItem), children: [...(t as ToolItem).children, ...items] }));
+    const nested = editLast(tree, toolWithId(parent), (t) => ({ ...(t as ToolItem), children: [...(t as ToolItem).children, ...items] }));
     if (nested) return nested;
     if (options.dropOrphans) return tree;
   }
-  return cap([...tree, ...items]);
+  return append(tree, items);
 }
 
 /** Replaces the first item with the same identity wherever it is, else places it. */
 function replaceOrPlace(tree: FeedItem[], item: FeedItem, parent: string | undefined, options: FoldOptions): FeedItem[] {
-  return editFirst(tree, (i) => i.kind === item.kind && i.id === item.id, () => item) ?? place(tree, parent, [item], options);
+  return editLast(tree, (i) => i.kind === item.kind && i.id === item.id, () => item) ?? place(tree, parent, [item], options);
 }
 
 function updateTop(tree: FeedItem[], match: (i: FeedItem) => boolean, change: (i: FeedItem) => FeedItem): FeedItem[] | null {
-  const k = tree.findIndex(match);
+  const k = tree.findLastIndex(match);
   if (k < 0) return null;
-  const out = tree.slice();
+  const out = writable(tree);
   out[k] = change(tree[k]!);
   return out;
 }
@@ -149,6 +170,29 @@ const NOT_TOOLS = new Set(["agentMessage", "userMessage", "reasoning"]);
 
 // ---- the fold --------------------------------------------------------------------------------
 
+/** One frame for `foldEvents`: the input and its sequence number (or the local counter of a raw line). */
+export interface SeqInput {
+  input: FeedInput;
+  seq: number;
+}
+
+/**
+ * Folds a batch of frames (a replay, or what arrived during one displayed frame) at once: the
+ * result is what folding them one by one gives, but each list along a changed path is copied once
+ * per batch, not once per frame.
+ */
+export function foldEvents(tree: FeedItem[], inputs: readonly SeqInput[], options: FoldOptions): FeedItem[] {
+  const outer = owned;
+  owned = new WeakSet();
+  try {
+    let out = tree;
+    for (const { input, seq } of inputs) out = foldEvent(out, input, seq, options);
+    return out;
+  } finally {
+    owned = outer;
+  }
+}
+
 export function foldEvent(tree: FeedItem[], input: FeedInput, seq: number, options: FoldOptions): FeedItem[] {
   if ("control" in input) {
     const frame = input.control;
@@ -197,7 +241,7 @@ export function foldEvent(tree: FeedItem[], input: FeedInput, seq: number, optio
       const id = str(e.route_id);
       if (id === undefined) return tree;
       return (
-        editFirst(
+        editLast(
           tree,
           (i) => i.kind === "route" && i.routeId === id,
           (i) => {
@@ -215,7 +259,7 @@ export function foldEvent(tree: FeedItem[], input: FeedInput, seq: number, optio
       if (id === undefined || !ROUTE_DECISIONS.includes(e.decision as RouteDecision)) return tree;
       const decision = e.decision as RouteDecision;
       return (
-        editFirst(
+        editLast(
           tree,
           (i) => i.kind === "route" && i.routeId === id,
           (i) => ({ ...(i as RouteItem), decision, ...(decision === "discard" ? { status: "discarded" as const } : {}) }),
@@ -226,7 +270,7 @@ export function foldEvent(tree: FeedItem[], input: FeedInput, seq: number, optio
       const id = str(e.tool_use_id);
       if (id === undefined || (e.exec_origin !== "background" && e.exec_origin !== "runtime")) return tree;
       const origin = e.exec_origin;
-      return editFirst(tree, toolWithId(id), (t) => ({ ...(t as ToolItem), origin })) ?? tree;
+      return editLast(tree, toolWithId(id), (t) => ({ ...(t as ToolItem), origin })) ?? tree;
     }
     case "engine_error": {
       const text = nonEmpty(e.text);
@@ -251,7 +295,7 @@ export function foldEvent(tree: FeedItem[], input: FeedInput, seq: number, optio
         (i) => i.kind === "assistant" && i.itemId === itemId,
         (i) => ({ ...(i as AssistantItem), text: (i as AssistantItem).text + text }),
       );
-      return appended ?? cap([...tree, { kind: "assistant", id: `a:${itemId}`, itemId, text, done: false }]);
+      return appended ?? append(tree, [{ kind: "assistant", id: `a:${itemId}`, itemId, text, done: false }]);
     }
     case "item_started":
     case "item_completed":
@@ -260,11 +304,15 @@ export function foldEvent(tree: FeedItem[], input: FeedInput, seq: number, optio
       const text = str(e.text);
       const id = str(e.item_id);
       if (!text || id === undefined) return tree;
-      return editFirst(tree, toolWithId(id), (t) => ({ ...(t as ToolItem), result: (t as ToolItem).result + text })) ?? tree;
+      return editLast(tree, toolWithId(id), (t) => ({ ...(t as ToolItem), result: (t as ToolItem).result + text })) ?? tree;
     }
     case "turn_completed": {
       if (!tree.some((i) => i.kind === "assistant" && !i.done)) return tree;
-      return tree.map((i) => (i.kind === "assistant" && !i.done ? { ...i, done: true } : i));
+      const out = writable(tree);
+      out.forEach((i, k) => {
+        if (i.kind === "assistant" && !i.done) out[k] = { ...i, done: true };
+      });
+      return out;
     }
     case "error": {
       const text = nonEmpty(e.text);
@@ -305,7 +353,7 @@ function foldUser(tree: FeedItem[], e: Obj, seq: number, parent: string | undefi
     for (const r of results) {
       const id = str(r.tool_use_id);
       if (id === undefined) continue;
-      out = editFirst(out, toolWithId(id), (t) => ({ ...(t as ToolItem), result: resultText(r.content), error: r.is_error === true, done: true })) ?? out;
+      out = editLast(out, toolWithId(id), (t) => ({ ...(t as ToolItem), result: resultText(r.content), error: r.is_error === true, done: true })) ?? out;
     }
     return out;
   }
@@ -331,10 +379,10 @@ function foldItemEvent(tree: FeedItem[], e: Obj): FeedItem[] {
   const done = e.type === "item_completed";
   const error = item.status === "failed" || (typeof item.exitCode === "number" && item.exitCode !== 0);
   const output = str(item.aggregatedOutput) ?? "";
-  const updated = editFirst(tree, toolWithId(itemId), (t) => {
+  const updated = editLast(tree, toolWithId(itemId), (t) => {
     const tool = t as ToolItem;
     return { ...tool, name, input, done: tool.done || done, error, result: output !== "" ? output : tool.result };
   });
   if (updated) return updated;
-  return cap([...tree, { kind: "tool", id: `t:${itemId}`, toolId: itemId, name, input, result: output, error, done, children: [] }]);
+  return append(tree, [{ kind: "tool", id: `t:${itemId}`, toolId: itemId, name, input, result: output, error, done, children: [] }]);
 }

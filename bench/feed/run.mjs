@@ -1,0 +1,120 @@
+// Feed benchmark: folding a recorded 100,000-frame engine stream (both dialects) into the feed,
+// and replaying a 5,000-event history as on attach, beside JSON.parse of the same frames (the
+// floor). Built with the interface's own toolchain.
+// Run from the repository root:  node bench/feed/run.mjs
+// Writes the "Engine feed" section of docs/benchmarks.md; exits non-zero when the goal is missed.
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import os from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { engineStream } from "./stream.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, "../..");
+const requireUi = createRequire(join(root, "ui", "package.json"));
+const out = mkdtempSync(join(os.tmpdir(), "feed-bench-"));
+const GOAL_RATIO = 3;
+
+const vite = await import(requireUi.resolve("vite"));
+await vite.build({
+  configFile: false,
+  logLevel: "error",
+  build: { outDir: out, emptyOutDir: true, minify: true, lib: { entry: join(here, "entry.ts"), formats: ["es"], fileName: "feed" } },
+});
+const { foldEvent, foldEvents, initialStatus, statusOnEvent } = await import(pathToFileURL(join(out, "feed.mjs")).href);
+
+const N = 100_000;
+const HISTORY = 5_000;
+const frames = engineStream(N);
+const history = frames.slice(0, HISTORY);
+
+function floor(list) {
+  let n = 0;
+  for (const text of list) n += JSON.parse(text).seq > 0 ? 1 : 0;
+  return n;
+}
+// Live frames are folded in the batches the screen hands over once per displayed frame: at
+// 1,000 frames a second and 60 frames a second, about 16.
+const LIVE_BATCH = 16;
+const options = { stored: true, dropOrphans: false };
+
+/**
+ * What the terminal does with frames: parse each, drop what is already applied, update the
+ * status, and fold the accepted events `batch` at a time (0: the whole list at once).
+ */
+function fold(list, live, batch) {
+  let tree = [];
+  let status = initialStatus();
+  let cursor = 0;
+  let pending = [];
+  for (const text of list) {
+    const frame = JSON.parse(text);
+    if (frame.seq <= cursor) continue;
+    cursor = frame.seq;
+    status = statusOnEvent(status, frame.e, { live, now: 0 });
+    pending.push({ input: { event: frame.e }, seq: frame.seq });
+    if (pending.length === batch) {
+      tree = foldEvents(tree, pending, options);
+      pending = [];
+    }
+  }
+  return { tree: foldEvents(tree, pending, options), status };
+}
+function foldOneByOne(list) {
+  let tree = [];
+  for (const text of list) {
+    const frame = JSON.parse(text);
+    tree = foldEvent(tree, { event: frame.e }, frame.seq, options);
+  }
+  return tree;
+}
+
+function best(fn, runs = 5) {
+  let min = Infinity;
+  let result;
+  for (let r = 0; r < runs; r++) {
+    const t0 = performance.now();
+    result = fn();
+    min = Math.min(min, performance.now() - t0);
+  }
+  return { ms: min, result };
+}
+
+const streamFloor = best(() => floor(frames));
+const stream = best(() => fold(frames, true, LIVE_BATCH));
+const single = best(() => foldOneByOne(frames), 3);
+const replayFloor = best(() => floor(history), 20);
+const replay = best(() => fold(history, false, 0), 20);
+const met = stream.ms <= GOAL_RATIO * streamFloor.ms && replay.ms <= GOAL_RATIO * replayFloor.ms;
+const rate = (n, ms) => Math.round(n / (ms / 1000)).toLocaleString("en-GB");
+const mb = frames.reduce((s, t) => s + t.length, 0) / 1048576;
+const load = os.loadavg().map((l) => l.toFixed(1)).join(" / ");
+const section = [
+  "## Engine feed",
+  "",
+  `\`node bench/feed/run.mjs\`, ${new Date().toISOString().slice(0, 10)}: Node ${process.version}, ${os.cpus()[0]?.model ?? "CPU"} with ${os.cpus().length} cores, load average ${load} (the machine is shared). A recorded agent-channel stream of ${N.toLocaleString("en-GB")} event frames (${mb.toFixed(1)} MB; message-dialect turns with tool calls, nested sub-agent work and token progress, item-dialect turns with deltas and streamed command output, meters, checklists) folded into the feed (${stream.result.tree.length.toLocaleString("en-GB")} items, the feed's cap) and its status; each frame parsed, checked against the resume cursor, its status applied, and the events folded ${LIVE_BATCH} at a time (what arrives during one displayed frame at 1,000 frames a second). The attach replay is the first ${HISTORY.toLocaleString("en-GB")} frames of the same stream, folded as one batch. Best of five (twenty for the replay).`,
+  "",
+  "| What | Time | Frames per second | Against `JSON.parse` of the same frames |",
+  "|---|---:|---:|---:|",
+  `| \`JSON.parse\` of ${N.toLocaleString("en-GB")} frames (floor) | ${streamFloor.ms.toFixed(0)} ms | ${rate(N, streamFloor.ms)} | 1.0× |`,
+  `| live stream folded, ${LIVE_BATCH} frames a batch | ${stream.ms.toFixed(0)} ms | ${rate(N, stream.ms)} | ${(stream.ms / streamFloor.ms).toFixed(1)}× |`,
+  `| live stream folded one frame at a time (for comparison) | ${single.ms.toFixed(0)} ms | ${rate(N, single.ms)} | ${(single.ms / streamFloor.ms).toFixed(1)}× |`,
+  `| \`JSON.parse\` of ${HISTORY.toLocaleString("en-GB")} frames (floor) | ${replayFloor.ms.toFixed(1)} ms | ${rate(HISTORY, replayFloor.ms)} | 1.0× |`,
+  `| replay on attach folded | ${replay.ms.toFixed(1)} ms | ${rate(HISTORY, replay.ms)} | ${(replay.ms / replayFloor.ms).toFixed(1)}× |`,
+  "",
+  `Goal: both within ${GOAL_RATIO}× of \`JSON.parse\` — ${met ? "met" : "missed"}.`,
+  "",
+  "Events nearly always touch the newest items, so the fold looks for the item an event changes from the end of the feed. Within a batch each list along a changed path is copied once and then changed in place; outside it nothing the caller holds is changed, and items an event does not touch keep their identity, so the views skip them.",
+  "",
+  "",
+].join("\n");
+process.stdout.write(section);
+
+const docs = join(root, "docs", "benchmarks.md");
+const text = readFileSync(docs, "utf8");
+const start = text.indexOf("## Engine feed");
+const next = start === -1 ? -1 : text.indexOf("\n## ", start + 1);
+writeFileSync(docs, start === -1 ? `${text.trimEnd()}\n\n${section}` : text.slice(0, start) + section + (next === -1 ? "" : text.slice(next + 1)));
+rmSync(out, { recursive: true, force: true });
+if (!met) process.exitCode = 1;
