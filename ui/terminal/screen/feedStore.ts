@@ -1,0 +1,108 @@
+// The feed of each session (per workspace), fed by its agent channel: the folded items, the
+// live status and the resume cursor. Kept for the life of the application, so coming back to the
+// terminal resumes every tab from where it stopped.
+import { useSyncExternalStore } from "react";
+import { foldEvent } from "../feed/foldEvent";
+import type { FeedItem } from "../feed/feedItems";
+import { initialStatus, onSend, onStop, statusOnEvent, type FeedStatus } from "../feed/feedStatus";
+
+type Obj = Record<string, unknown>;
+
+export interface SessionFeed {
+  /** The record this feed was built for; another id under the same slug starts afresh. */
+  workSessionId: string | null;
+  items: FeedItem[];
+  status: FeedStatus;
+  /** The last applied stored `seq`: the resume cursor. */
+  lastSeq: number;
+  /** Numbers raw lines and control frames, below zero so they never meet a stored `seq`. */
+  localSeq: number;
+  /** Replay has finished: context figures count and running marks apply. */
+  live: boolean;
+}
+
+const emptyFeed = (workSessionId: string | null): SessionFeed => ({ workSessionId, items: [], status: initialStatus(), lastSeq: 0, localSeq: 0, live: false });
+
+export const feedKey = (workspace: string, slug: string): string => `${workspace}\u0000${slug}`;
+
+export function applyStored(feed: SessionFeed, seq: number, event: Obj, now: number): SessionFeed {
+  if (seq <= feed.lastSeq) return feed;
+  return {
+    ...feed,
+    items: foldEvent(feed.items, { event }, seq, { stored: true, dropOrphans: false }),
+    status: statusOnEvent(feed.status, event, { live: feed.live, now }),
+    lastSeq: seq,
+  };
+}
+
+export function applyRaw(feed: SessionFeed, event: unknown, now: number): SessionFeed {
+  if (event === undefined) return feed;
+  const local = feed.localSeq - 1;
+  return {
+    ...feed,
+    localSeq: local,
+    items: foldEvent(feed.items, { event }, local, { stored: false, dropOrphans: false }),
+    status: statusOnEvent(feed.status, event, { live: feed.live, now }),
+  };
+}
+
+export function applyControl(feed: SessionFeed, frame: Obj & { t: string }): SessionFeed {
+  if (frame.t === "replay_start") return feed.live ? { ...feed, live: false } : feed;
+  if (frame.t === "replay_done") return { ...feed, live: true };
+  if (frame.t !== "exit") return feed;
+  const local = feed.localSeq - 1;
+  return { ...feed, localSeq: local, items: foldEvent(feed.items, { control: frame }, local, { stored: false, dropOrphans: false }), status: onStop(feed.status) };
+}
+
+export function createFeedStore() {
+  const feeds = new Map<string, SessionFeed>();
+  const listeners = new Map<string, Set<() => void>>();
+  const notify = (key: string) => {
+    for (const l of [...(listeners.get(key) ?? [])]) l();
+  };
+  const get = (key: string): SessionFeed => {
+    let feed = feeds.get(key);
+    if (!feed) {
+      feed = emptyFeed(null);
+      feeds.set(key, feed);
+    }
+    return feed;
+  };
+  const update = (key: string, change: (f: SessionFeed) => SessionFeed) => {
+    const before = get(key);
+    const after = change(before);
+    if (after === before) return;
+    feeds.set(key, after);
+    notify(key);
+  };
+  return {
+    get,
+    subscribe(key: string, listener: () => void): () => void {
+      let set = listeners.get(key);
+      if (!set) listeners.set(key, (set = new Set()));
+      set.add(listener);
+      return () => set.delete(listener);
+    },
+    /** Binds the feed to a record; a feed built for another record under this slug is dropped. */
+    bind(key: string, workSessionId: string | undefined) {
+      if (!workSessionId) return;
+      update(key, (f) => (f.workSessionId === workSessionId ? f : f.workSessionId === null ? { ...f, workSessionId } : emptyFeed(workSessionId)));
+    },
+    stored: (key: string, seq: number, event: Obj) => update(key, (f) => applyStored(f, seq, event, Date.now())),
+    raw: (key: string, event: unknown) => update(key, (f) => applyRaw(f, event, Date.now())),
+    control: (key: string, frame: Obj & { t: string }) => update(key, (f) => applyControl(f, frame)),
+    sent: (key: string) => update(key, (f) => ({ ...f, status: onSend(f.status) })),
+    stopped: (key: string) => update(key, (f) => ({ ...f, status: onStop(f.status) })),
+  };
+}
+
+export type FeedStore = ReturnType<typeof createFeedStore>;
+
+export const sessionFeeds = createFeedStore();
+
+export function useSessionFeed(store: FeedStore, key: string): SessionFeed {
+  return useSyncExternalStore(
+    (l) => store.subscribe(key, l),
+    () => store.get(key),
+  );
+}

@@ -1,0 +1,107 @@
+// The channels of the open tabs: one agent channel and one attach channel per session, made
+// when a tab appears and torn down when it goes or the screen leaves. Their states are kept per
+// tab for the status line and the tab strip.
+import { createStore } from "../../core/store";
+import { AgentChannel } from "../wire/agentChannel";
+import { AttachChannel } from "../wire/attachChannel";
+import type { ChannelState, SocketFactory } from "../wire/channel";
+import { feedKey, type FeedStore } from "./feedStore";
+
+export interface TabLink {
+  agentState: ChannelState | null;
+  attachState: ChannelState | null;
+  attached: number;
+  exitCode: number | null;
+}
+
+const NO_LINK: TabLink = { agentState: null, attachState: null, attached: 0, exitCode: null };
+
+export interface TabChannelsOptions {
+  base: string;
+  workspaceId: string | null;
+  token: () => string | null;
+  feeds: FeedStore;
+  socketFactory: SocketFactory;
+  /** The service refused a user turn of that session. */
+  onRefused: (slug: string, text: string) => void;
+}
+
+interface Pair {
+  agent: AgentChannel;
+  attach: AttachChannel;
+}
+
+export class TabChannels {
+  private readonly pairs = new Map<string, Pair>();
+  readonly links = createStore<Readonly<Record<string, TabLink>>>({});
+
+  constructor(private readonly options: TabChannelsOptions) {}
+
+  /** Opens channels for new slugs and tears down those of slugs no longer open. */
+  sync(slugs: readonly string[]): void {
+    for (const [slug, pair] of this.pairs) {
+      if (slugs.includes(slug)) continue;
+      pair.agent.teardown();
+      pair.attach.teardown();
+      this.pairs.delete(slug);
+      const { [slug]: _gone, ...rest } = this.links.get();
+      this.links.set(rest);
+    }
+    for (const slug of slugs) if (!this.pairs.has(slug)) this.open(slug);
+  }
+
+  agent(slug: string): AgentChannel | undefined {
+    return this.pairs.get(slug)?.agent;
+  }
+
+  attach(slug: string): AttachChannel | undefined {
+    return this.pairs.get(slug)?.attach;
+  }
+
+  link(slug: string): TabLink {
+    return this.links.get()[slug] ?? NO_LINK;
+  }
+
+  teardown(): void {
+    this.sync([]);
+  }
+
+  private patch(slug: string, fields: Partial<TabLink>): void {
+    if (!this.pairs.has(slug)) return;
+    const all = this.links.get();
+    this.links.set({ ...all, [slug]: { ...(all[slug] ?? NO_LINK), ...fields } });
+  }
+
+  private open(slug: string): void {
+    const { base, workspaceId, token, feeds, socketFactory, onRefused } = this.options;
+    const key = feedKey(workspaceId ?? "", slug);
+    const agent = new AgentChannel(
+      { base, slug, workspaceId, token, afterSeq: feeds.get(key).lastSeq, socketFactory },
+      {
+        onState: (agentState) => {
+          if (agentState !== "open") feeds.stopped(key);
+          this.patch(slug, { agentState });
+        },
+        onEvent: (seq, event) => feeds.stored(key, seq, event),
+        onRaw: (event) => feeds.raw(key, event),
+        onControl: (frame) => feeds.control(key, frame),
+        onRefused: (_reason, text) => {
+          feeds.stopped(key);
+          onRefused(slug, text);
+        },
+      },
+    );
+    const attach = new AttachChannel(
+      { base, slug, workspaceId, token, socketFactory },
+      {
+        onState: (attachState) => this.patch(slug, { attachState }),
+        onAttached: (attached) => this.patch(slug, { attached }),
+        onExit: (exitCode) => this.patch(slug, { exitCode }),
+      },
+    );
+    this.pairs.set(slug, { agent, attach });
+    this.links.set({ ...this.links.get(), [slug]: NO_LINK });
+    agent.connect();
+    attach.connect();
+  }
+}
