@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "base64.h"
 #include "harness.h"
@@ -126,6 +127,15 @@ class WorkSessions : public ::testing::Test {
   Answer get(const std::string& target) { return send(port, "GET", target, as()); }
   std::string channel(const std::string& which, const std::string& slug, const std::string& extra = "") {
     return "/v1/terminal/" + which + "?session=" + slug + "&workspace=" + kWorkspace + extra;
+  }
+  Answer advance(long long ms) { return send_json(port, "POST", "/_dev/clock", {{"advance_ms", ms}}); }
+  // Plays one user turn on the agent channel up to its end.
+  void play_turn(const std::string& slug, const std::string& text) {
+    Socket s(port, channel("agent", slug), protocols());
+    ASSERT_TRUE(s.opened());
+    s.read_until([](const Frame& f) { return is_control(f, "replay_done"); });
+    s.send_text(json{{"t", "user"}, {"text", text}}.dump());
+    s.read_until([](const Frame& f) { return f.as_json()["e"].value("type", "") == "result"; });
   }
   Answer control(const std::string& slug, json body) {
     body["workspace"] = kWorkspace;
@@ -337,7 +347,7 @@ TEST_F(WorkSessions, ReplayResumesAfterTheCursorAndLiveTurnsWorkInTheWorktree) {
     EXPECT_NE(tool_output.find("## ws/live-turn"), std::string::npos) << tool_output;
     EXPECT_TRUE(frames.back().as_json()["e"]["modelUsage"].contains("opus"));
   }
-  std::ifstream notes(worktree(made) / "NOTES.md");
+  std::ifstream notes(worktree(made) / "notes/requests.md");
   EXPECT_NE(std::string(std::istreambuf_iterator<char>(notes), {}).find("Please note the login fix"), std::string::npos);
 
   // Reconnecting after the cursor sends only what came after it.
@@ -413,6 +423,118 @@ TEST_F(WorkSessions, TheAttachChannelIsARealShellInTheWorktree) {
   EXPECT_FALSE(first.read());
   EXPECT_EQ(first.close_code(), 1000);
   EXPECT_EQ(send(p, "GET", "/v1/work-sessions/shell", bearer(me.token, {{"X-Halcyr-Workspace", kWorkspace}})).json()["attached"], 0);
+}
+
+TEST_F(WorkSessions, CloseAndFinishCommitsOpensAMergeRequestPublishesAndTearsDown) {
+  const json made = create("closing");
+  const fs::path tree = worktree(made);
+  play_turn("closing", "Record the close");
+  const std::string one = "/v1/work-sessions/closing";
+
+  EXPECT_TRUE(is_problem(send(port, "POST", one + "/close/cancel", as()), 409));
+  EXPECT_EQ(send(port, "POST", one + "/close", as()).json()["close_state"], "requested");
+  const json cancelled = send(port, "POST", one + "/close/cancel", as()).json();
+  EXPECT_FALSE(cancelled.contains("close_state"));
+
+  EXPECT_EQ(send(port, "POST", one + "/close", as()).json()["close_state"], "requested");
+  advance(1500);
+  EXPECT_EQ(get(one).json()["close_state"], "finishing_turn");
+  advance(3000);
+  json record = get(one).json();
+  EXPECT_EQ(record["close_state"], "opening_mrs");
+  EXPECT_EQ(record["close_meta"]["steps"]["committing"]["files_committed"], 1);
+  EXPECT_EQ(record["close_meta"]["steps"]["committing"]["repos"][0]["pushed"], true);
+  EXPECT_TRUE(is_problem(send(port, "POST", one + "/close/cancel", as()), 409));
+  advance(1500);
+  record = get(one).json();
+  EXPECT_EQ(record["close_state"], "publishing");
+  EXPECT_EQ(record["close_meta"]["merge_requests"]["greeter"]["url"].get<std::string>().rfind("https://", 0), 0u);
+  advance(1500);
+  record = get(one).json();
+  EXPECT_EQ(record["close_state"], "teardown");
+  EXPECT_EQ(record["close_meta"]["published"]["notes/requests.md"]["status"], "published");
+  EXPECT_TRUE(fs::exists(tree));
+  advance(1500);
+  EXPECT_TRUE(is_problem(get(one), 404));
+  EXPECT_FALSE(fs::exists(tree));
+  const fs::path repo(made["repo"].get<std::string>());
+  EXPECT_EQ(run_git({"log", "-1", "--format=%s", "ws/closing"}, repo).output, "Finish closing\n");
+  EXPECT_EQ(run_git({"show", "ws/closing:notes/requests.md"}, repo).output, "- Record the close\n");
+
+  // A close made to stop leaves everything in place and can be retried.
+  const json failing = create("failing");
+  std::ofstream(worktree(failing) / "wip.txt") << "keep me\n";
+  ASSERT_EQ(control("failing", {{"action", "fail-close"}, {"step", "committing"}}).status, 200u);
+  send(port, "POST", "/v1/work-sessions/failing/close", as());
+  advance(60000);
+  record = get("/v1/work-sessions/failing").json();
+  EXPECT_EQ(record["close_state"], "error");
+  EXPECT_EQ(record["close_meta"]["failed_step"], "committing");
+  EXPECT_TRUE(fs::exists(worktree(failing) / "wip.txt"));
+  EXPECT_EQ(send(port, "POST", "/v1/work-sessions/failing/close", as()).json()["close_state"], "requested");
+}
+
+TEST_F(WorkSessions, DispatchTrackerTimelineAndSearch) {
+  create("parent");
+  EXPECT_TRUE(is_problem(get("/v1/work-sessions/parent/tracker"), 404));
+  play_turn("parent", "Make the greeting polite");
+
+  const json tracker = get("/v1/work-sessions/parent/tracker").json();
+  EXPECT_EQ(tracker["has_tracker"], true);
+  EXPECT_EQ(tracker["goal"], "Make the greeting polite");
+  EXPECT_EQ(tracker["plan"]["steps"].size(), 3u);
+  const auto note = send_json(port, "POST", "/v1/work-sessions/parent/tracker/notes", {{"note", "greets twice"}}, as());
+  ASSERT_EQ(note.status, 201u) << note.body;
+  EXPECT_EQ(note.json()["status"], "formulating");
+  EXPECT_EQ(get("/v1/work-sessions/parent/tracker").json()["scenarios"][0]["title"], "greets twice");
+
+  const auto spawned = send_json(port, "POST", "/v1/work-sessions/parent/dispatch", {{"task", "write the tests"}}, as());
+  ASSERT_EQ(spawned.status, 201u) << spawned.body;
+  const json child = spawned.json();
+  EXPECT_EQ(child["slug"], "parent-bg-1");
+  EXPECT_EQ(child["origin"], "dispatch");
+  EXPECT_EQ(child["dispatch_task"], "write the tests");
+  const json graph = get("/v1/work-sessions/parent/graph").json();
+  EXPECT_EQ(graph["base"], "main");
+  ASSERT_EQ(graph["children"].size(), 1u);
+  EXPECT_EQ(graph["children"][0]["slug"], "parent-bg-1");
+  EXPECT_EQ(graph["branches"][0]["name"], "ws/parent");
+  EXPECT_EQ(graph["branches"][0]["current"], true);
+  EXPECT_EQ(graph["branches"][1]["name"], "ws/parent-bg-1");
+  EXPECT_EQ(get("/v1/work-sessions/parent/branches").json()["branches"].size(), 2u);
+  // The child plays its task as its first turn.
+  Socket s(port, channel("agent", "parent-bg-1"), protocols());
+  ASSERT_TRUE(s.opened());
+  s.read_until([](const Frame& f) {
+    const json e = f.as_json()["e"];
+    return e.value("type", "") == "user" && e["message"]["content"][0].value("text", "") == "write the tests";
+  });
+
+  // The timeline pages the user's requests, newest first.
+  std::int64_t before = 0;
+  std::vector<std::int64_t> seqs;
+  for (int page = 0; page < 2; ++page) {
+    const json t = get("/v1/work-sessions/seeded-history/timeline?limit=3" + (before ? "&before_seq=" + std::to_string(before) : std::string())).json();
+    ASSERT_EQ(t["entries"].size(), 3u);
+    for (const auto& e : t["entries"]) {
+      EXPECT_EQ(e["source"], "user");
+      seqs.push_back(e["seq"]);
+    }
+    before = t["next_before_seq"];
+    EXPECT_EQ(before, seqs.back());
+  }
+  EXPECT_TRUE(std::is_sorted(seqs.rbegin(), seqs.rend()));
+  EXPECT_EQ(std::set<std::int64_t>(seqs.begin(), seqs.end()).size(), seqs.size());
+
+  const json exact = get("/v1/work-sessions/seeded-history/search?query=%28TURN%207%29&mode=exact").json()["hits"];
+  ASSERT_EQ(exact.size(), 1u);
+  EXPECT_EQ(exact[0]["matched"], "dialogue");
+  EXPECT_NE(exact[0]["snippet"].get<std::string>().find("(turn 7)"), std::string::npos);
+  const json semantic = get("/v1/work-sessions/seeded-history/search?query=release%20notes%20please&mode=semantic&limit=3").json()["hits"];
+  ASSERT_EQ(semantic.size(), 3u);
+  EXPECT_EQ(semantic[0]["matched"], "semantic");
+  EXPECT_NE(semantic[0]["snippet"].get<std::string>().find("release notes"), std::string::npos);
+  EXPECT_TRUE(is_problem(get("/v1/work-sessions/seeded-history/search?query=&mode=exact"), 422));
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "worksessions/close.h"
 #include "worksessions/files.h"
 #include "worksessions/frames.h"
 #include "worksessions/git.h"
+#include "worksessions/history.h"
 #include "worksessions/paths.h"
 #include "worksessions/shell.h"
 #include "worksessions/store.h"
@@ -255,6 +257,105 @@ TEST(WorkSessionShell, TheEnvironmentHoldsOnlyWhatAShellNeeds) {
   const auto env = shell_environment("/usr/bin:/bin", "/home/u", "C.UTF-8");
   EXPECT_EQ(env, (std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=/home/u", "TERM=xterm-256color",
                                            "LANG=C.UTF-8"}));
+}
+
+TEST(WorkSessionHistory, WhatEachEventSaysInBothDialects) {
+  struct Case {
+    json event;
+    std::string dialogue;
+    bool from_user;
+    std::vector<std::string> tools, files;
+    bool error;
+  };
+  const std::vector<Case> cases = {
+      {{{"type", "user"}, {"message", {{"content", json::array({{{"type", "text"}, {"text", "fix it"}}})}}}}, "fix it", true, {}, {}, false},
+      {{{"type", "assistant"}, {"message", {{"content", json::array({{{"type", "text"}, {"text", "Reading"}}, {{"type", "tool_use"}, {"name", "Read"}, {"input", {{"file_path", "a.ts"}}}}})}}}},
+       "Reading", false, {"Read"}, {"a.ts"}, false},
+      {{{"type", "user"}, {"message", {{"content", json::array({{{"type", "tool_result"}, {"is_error", true}, {"content", "boom"}}})}}}}, "", false, {}, {}, true},
+      {{{"type", "item_completed"}, {"item", {{"type", "userMessage"}, {"text", "[items] go"}}}}, "[items] go", true, {}, {}, false},
+      {{{"type", "item_completed"}, {"item", {{"type", "commandExecution"}, {"exitCode", 2}}}}, "", false, {"shell"}, {}, true},
+      {{{"type", "item_completed"}, {"item", {{"type", "fileChange"}, {"path", "b.md"}}}}, "", false, {"edit"}, {"b.md"}, false},
+      {{{"type", "assistant_delta"}, {"text", "part"}}, "part", false, {}, {}, false},
+      {{{"type", "assistant"}, {"message", "not an object"}}, "", false, {}, {}, false},
+      {json::array({1, 2}), "", false, {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    const EventText t = event_text(c.event);
+    EXPECT_EQ(t.dialogue, c.dialogue) << c.event;
+    EXPECT_EQ(t.from_user, c.from_user) << c.event;
+    EXPECT_EQ(t.tools, c.tools) << c.event;
+    EXPECT_EQ(t.files, c.files) << c.event;
+    EXPECT_EQ(t.error, c.error) << c.event;
+  }
+}
+
+TEST(WorkSessionHistory, SnippetsCenterOnTheMatchAndKeepWholeCharacters) {
+  const std::string longer = std::string(100, 'a') + " the Needle here " + std::string(200, 'b');
+  const std::string snip = snippet_around(longer, "needle");
+  EXPECT_NE(snip.find("Needle"), std::string::npos);
+  EXPECT_EQ(snip.rfind("…", 0), 0u);
+  EXPECT_TRUE(snip.ends_with("…"));
+  EXPECT_EQ(snippet_around("short text", "text"), "short text");
+  // A cut never splits a multi-byte character.
+  std::string accents;
+  for (int i = 0; i < 120; ++i) accents += "\xc3\xa9";
+  accents += "needle";
+  for (int i = 0; i < 120; ++i) accents += "\xc3\xa9";
+  const std::string cut = snippet_around(accents, "needle");
+  EXPECT_FALSE(looks_binary(cut, false)) << cut;
+  EXPECT_EQ(words_of("Fix the LOGIN-page, twice!"), (std::vector<std::string>{"fix", "the", "login", "page", "twice"}));
+}
+
+TEST(WorkSessionHistory, TheExactLaneIsNewestFirstAndTheSemanticLaneBestFirst) {
+  WorkSession s;
+  auto say = [&](const std::string& text) {
+    s.append({{"type", "user"}, {"message", {{"content", json::array({{{"type", "text"}, {"text", text}}})}}}}, 1000);
+  };
+  say("rename the login button");
+  say("the release notes need the login fix and the release date");
+  say("nothing to see");
+  s.append({{"type", "assistant"}, {"message", {{"content", json::array({{{"type", "tool_use"}, {"name", "Read"}, {"input", {{"file_path", "src/login.ts"}}}}})}}}}, 2000);
+
+  const json exact = search_history(s, "LOGIN", false, 10);
+  ASSERT_EQ(exact.size(), 3u);
+  EXPECT_EQ(exact[0]["seq_from"], 4);
+  EXPECT_EQ(exact[0]["matched"], "facets");
+  EXPECT_EQ(exact[0]["facets"]["files"], json::array({"src/login.ts"}));
+  EXPECT_EQ(exact[1]["seq_from"], 2);
+  EXPECT_EQ(exact[1]["matched"], "dialogue");
+
+  const json semantic = search_history(s, "release date", true, 10);
+  ASSERT_EQ(semantic.size(), 1u);
+  EXPECT_EQ(semantic[0]["seq_from"], 2);
+  EXPECT_EQ(search_history(s, "login", false, 1).size(), 1u);
+
+  const TimelinePage page = timeline(s, 0, 2);
+  ASSERT_EQ(page.entries.size(), 2u);
+  EXPECT_EQ(page.entries[0]["seq"], 3);
+  EXPECT_EQ(page.next_before_seq, 2);
+  EXPECT_EQ(timeline(s, 2, 2).entries[0]["seq"], 1);
+  EXPECT_EQ(timeline(s, 2, 2).next_before_seq, 0);
+}
+
+TEST(WorkSessionClose, OnlyARequestedOrFinishingCloseCanBeCancelled) {
+  EXPECT_EQ(close_steps().front(), "requested");
+  EXPECT_EQ(close_step_number("publishing"), 4);
+  EXPECT_EQ(close_step_number("error"), -1);
+  WorkSession s;
+  EXPECT_FALSE(cancel_close(s));
+  request_close(s, 1000);
+  EXPECT_EQ(s.close_state, "requested");
+  EXPECT_TRUE(close_in_progress(s));
+  EXPECT_TRUE(cancel_close(s));
+  EXPECT_FALSE(s.close_state.has_value());
+  for (const std::string state : {"committing", "opening_mrs", "teardown", "done", "error"}) {
+    s.close_state = state;
+    EXPECT_FALSE(cancel_close(s)) << state;
+  }
+  s.close_state = "error";
+  request_close(s, 2000);  // a retry
+  EXPECT_EQ(s.close_state, "requested");
+  EXPECT_EQ(s.close_step_at, 2000);
 }
 
 }  // namespace
