@@ -147,7 +147,7 @@ class AttachChannel : public WebSocketHandler {
     peer_ = peer;
     auto s = session_.lock();
     if (!s || s->status != "active") return peer->close(kCloseGone, "session gone");
-    if (!s->shell) {
+    if (!s->shell || s->shell->ending()) {
       try {
         auto shell = Shell::start(peer->executor(), s->worktree);
         shell->on_end = [weak = session_, raw = shell.get()] {

@@ -44,6 +44,8 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // Called once, when the shell is gone (it exited or was stopped).
   std::function<void()> on_end;
   pid_t pid() const { return pid_; }
+  // True once the shell is exiting or stopped: a new attach needs a new shell.
+  bool ending() const { return ending_; }
 
  private:
   Shell(boost::asio::any_io_executor executor, int master, pid_t pid);
