@@ -13,6 +13,7 @@
 #include "http/cors.h"
 #include "http/request_guard.h"
 #include "http/static_files.h"
+#include "http/websocket.h"
 #include "json_body.h"
 #include "problem.h"
 #include "routes/routes.h"
@@ -102,6 +103,20 @@ std::string reason_title(unsigned status) {
   return title.empty() || title == "<unknown-status>" ? "Error " + std::to_string(status) : title;
 }
 
+// The terminal channels are WebSockets: a browser sees their close codes, never an HTTP
+// status, so an upgrade that passed the request guard but not the token or the
+// membership check is accepted and closed with 4401.
+std::optional<Response> websocket_refusal(const Request& request, const Problem& p) {
+  if (!is_websocket_upgrade(request) || !request.route_template.starts_with("/v1/terminal/")) {
+    return std::nullopt;
+  }
+  if (p.status() != 401 && !(p.status() == 403 && p.slug() != "foreign-origin")) return std::nullopt;
+  Response r;
+  r.websocket_refusal = 4401;
+  r.websocket_refusal_reason = p.status() == 401 ? "unauthorized" : "not a member of the workspace";
+  return r;
+}
+
 }  // namespace
 
 App::App(Options options, std::ostream& out)
@@ -117,6 +132,7 @@ App::App(Options options, std::ostream& out)
   models_.set_secret(hmac_sha256(key, "provider keys"));
   assistant_.latency_ms = options_.assistant_latency_ms;
   if (options_.test_controls) code_requests_by_client_.set_limit(kCodeRequestsPerClientUnderTest);
+  work_sessions_ = std::make_unique<WorkSessionStore>(options_.memory ? std::nullopt : options_.data_path);
   register_routes(router_, *this);
 }
 
@@ -137,6 +153,7 @@ void App::reset(Seed seed) {
   projects_.clear();
   agents_.clear();
   training_.clear();
+  work_sessions_->clear();
 }
 
 void App::listening_on(unsigned short port, const std::string& address) {
@@ -148,6 +165,7 @@ std::optional<Response> App::screen(Request& request) {
     admit(request);
     return std::nullopt;
   } catch (const Problem& p) {
+    if (auto refusal = websocket_refusal(request, p)) return refusal;
     Response response = Response::problem(p, request.path);
     add_cors_headers(request, response);
     return response;
@@ -161,6 +179,7 @@ Response App::handle(Request& request) {
   try {
     response = dispatch(request);
   } catch (const Problem& p) {
+    if (auto refusal = websocket_refusal(request, p)) return *refusal;
     response = Response::problem(p, request.path);
   } catch (const std::exception& e) {
     std::cerr << "error while answering " << request.method << " " << request.path << ": "
@@ -220,12 +239,20 @@ void App::authenticate(Request& request) {
   auto refuse = [](std::string detail) {
     return unauthorized(std::move(detail)).with_header("WWW-Authenticate", "Bearer");
   };
-  const std::string_view header = request.header("Authorization");
-  if (header.empty()) throw refuse("Sign in first: the request carries no bearer token.");
-  if (header.size() < 7 || lower_ascii(header.substr(0, 7)) != "bearer ") {
-    throw refuse("The Authorization header must read \"Bearer <token>\".");
+  std::string token;
+  if (is_websocket_upgrade(request)) {
+    // A browser cannot set headers on a WebSocket: the token travels only as the
+    // "bearer.<token>" subprotocol, never in the address.
+    token = subprotocol_token(request.header("Sec-WebSocket-Protocol"));
+    if (token.empty()) throw refuse("Sign in first: the upgrade offers no bearer subprotocol.");
+  } else {
+    const std::string_view header = request.header("Authorization");
+    if (header.empty()) throw refuse("Sign in first: the request carries no bearer token.");
+    if (header.size() < 7 || lower_ascii(header.substr(0, 7)) != "bearer ") {
+      throw refuse("The Authorization header must read \"Bearer <token>\".");
+    }
+    token = trim(header.substr(7));
   }
-  const std::string token = trim(header.substr(7));
   const TokenCheck check = signer_->verify(token, clock_.now());
   if (!check.claims) {
     switch (check.fault) {
@@ -252,6 +279,10 @@ void App::authenticate(Request& request) {
 void App::choose_workspace(Request& request) {
   std::optional<std::string> asked;
   if (request.has_header("X-Halcyr-Workspace")) asked = trim(request.header("X-Halcyr-Workspace"));
+  // A WebSocket names its workspace in the query (a browser cannot set the header).
+  if (is_websocket_upgrade(request)) {
+    if (auto it = request.query.find("workspace"); it != request.query.end()) asked = trim(it->second);
+  }
   const WorkspaceChoice choice =
       resolve_workspace(asked ? std::optional<std::string_view>(*asked) : std::nullopt,
                         Workspaces(*db_).memberships_of(request.sub));

@@ -1,6 +1,7 @@
 #pragma once
 // The service: its state and the pipeline every request goes through
 // (CORS, routing, sign-in and workspace checks, handler, problem answers).
+#include <boost/asio/any_io_executor.hpp>
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "store/database.h"
 #include "token.h"
 #include "training/store.h"
+#include "worksessions/store.h"
 
 namespace halcyr {
 
@@ -75,7 +77,11 @@ class App {
   ProjectStore& projects() { return projects_; }
   AgentStore& agents() { return agents_; }
   TrainingStore& training() { return training_; }
+  WorkSessionStore& work_sessions() { return *work_sessions_; }
   std::ostream& out() { return out_; }
+  // The executor of the server's io_context, for work that outlives a request (set by the server).
+  void set_executor(boost::asio::any_io_executor executor) { executor_ = std::move(executor); }
+  const boost::asio::any_io_executor& executor() const { return executor_; }
 
   // Back to the seed: data, mails, faults, clock, scenario, runs, flows, models,
   // projects, agents and training rounds.
@@ -110,8 +116,10 @@ class App {
   ProjectStore projects_;
   AgentStore agents_;
   TrainingStore training_;
+  std::unique_ptr<WorkSessionStore> work_sessions_;
   Router router_;
   HostRules host_rules_;
+  boost::asio::any_io_executor executor_;
 };
 
 }  // namespace halcyr

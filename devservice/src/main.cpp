@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
                                  : std::string("; no interface (--ui)"))
               << (options.test_controls ? "; test controls on" : "") << std::endl;
     io.run();
+    // Shells and engine turns live on the io_context: they end while it still exists.
+    app.work_sessions().clear();
     std::cerr << "halcyr-devservice stopped" << std::endl;
     return 0;
   } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #pragma once
 // The request and answer as handlers see them.
 #include <boost/beast/http.hpp>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@ namespace halcyr {
 
 class Problem;
 class StreamProducer;
+class WebSocketHandler;
 namespace beast_http = boost::beast::http;
 using RawRequest = beast_http::request<beast_http::string_body>;
 
@@ -45,6 +47,13 @@ struct Response {
   std::vector<std::pair<std::string, std::string>> headers;
   // Set for a long-lived answer written in pieces (http/stream.h); `body` is unused.
   std::shared_ptr<StreamProducer> stream;
+  // Set for an accepted WebSocket upgrade (http/websocket.h): the handler of its
+  // frames and the subprotocol echoed in the handshake.
+  std::shared_ptr<WebSocketHandler> websocket;
+  std::string websocket_subprotocol;
+  // Non-zero for an upgrade that is accepted only to be closed with this code.
+  std::uint16_t websocket_refusal = 0;
+  std::string websocket_refusal_reason;
 
   static Response json(unsigned status, const nlohmann::json& value);
   static Response no_content();

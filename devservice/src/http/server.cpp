@@ -12,6 +12,7 @@
 #include "../app.h"
 #include "../problem.h"
 #include "message.h"
+#include "request_guard.h"
 #include "stream.h"
 
 namespace halcyr {
@@ -31,7 +32,16 @@ constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(200);
 
 std::size_t body_limit_for(std::string_view method, std::string_view target) {
   const std::string_view path = target.substr(0, target.find('?'));
-  return method == "POST" && path == "/v1/chat" ? kMaxChatBodyBytes : kMaxBodyBytes;
+  if (method != "POST") return kMaxBodyBytes;
+  if (path == "/v1/chat") return kMaxChatBodyBytes;
+  constexpr std::string_view sessions = "/v1/work-sessions/", files = "/files";
+  if (path.starts_with(sessions) && path.ends_with(files) &&
+      path.size() > sessions.size() + files.size() &&
+      path.substr(sessions.size(), path.size() - sessions.size() - files.size()).find('/') ==
+          std::string_view::npos) {
+    return kMaxUploadBodyBytes;
+  }
+  return kMaxBodyBytes;
 }
 
 namespace {
@@ -40,12 +50,14 @@ class Session : public std::enable_shared_from_this<Session> {
  public:
   // `slot` counts this connection against the server's cap while the session lives
   // (a stream that takes the connection over keeps it).
-  Session(tcp::socket socket, App& app, StreamRegistry& streams, std::shared_ptr<void> slot)
+  Session(tcp::socket socket, App& app, StreamRegistry& streams, WebSocketRegistry& websockets,
+          std::shared_ptr<void> slot)
       : stream_(std::move(socket)),
         timer_(stream_.get_executor()),
         header_timer_(stream_.get_executor()),
         app_(app),
         streams_(streams),
+        websockets_(websockets),
         slot_(std::move(slot)) {
     beast::error_code ec;
     auto remote = stream_.socket().remote_endpoint(ec);
@@ -204,6 +216,13 @@ class Session : public std::enable_shared_from_this<Session> {
                                    path);
       break;
     }
+    if ((response.websocket || response.websocket_refusal) && request_ &&
+        is_websocket_upgrade(*request_)) {
+      // The connection becomes a WebSocket (or is closed as one, with a close code).
+      log(method, path, response.websocket ? "101 websocket" : "101 refused " + std::to_string(response.websocket_refusal), 0, started);
+      return start_websocket(std::move(stream_), request_->raw, std::move(response), websockets_,
+                             std::move(slot_));
+    }
     if (response.stream && !head) {
       // A long-lived answer: the connection belongs to the stream from here on.
       log(method, path, std::to_string(response.status) + " stream", 0, started);
@@ -274,6 +293,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool header_late_ = false;
   App& app_;
   StreamRegistry& streams_;
+  WebSocketRegistry& websockets_;
   beast::flat_buffer buffer_;
   std::shared_ptr<void> slot_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -288,6 +308,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
 Server::Server(asio::io_context& io, App& app, const tcp::endpoint& endpoint)
     : app_(app), acceptor_(io), retry_timer_(io), active_(std::make_shared<std::size_t>(0)) {
+  app_.set_executor(io.get_executor());
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(asio::socket_base::reuse_address(true));
   acceptor_.bind(endpoint);
@@ -301,6 +322,7 @@ void Server::stop() {
   acceptor_.close(ec);
   retry_timer_.cancel();
   streams_.close_all();
+  websockets_.close_all();
 }
 
 void Server::accept() {
@@ -318,11 +340,11 @@ void Server::accept() {
     }
     const auto cap = static_cast<std::size_t>(app_.options().max_connections);
     if (*active_ >= cap) {
-      std::make_shared<Session>(std::move(socket), app_, streams_, nullptr)->refuse_busy();
+      std::make_shared<Session>(std::move(socket), app_, streams_, websockets_, nullptr)->refuse_busy();
     } else {
       ++*active_;
       std::shared_ptr<void> slot(nullptr, [active = active_](void*) { --*active; });
-      std::make_shared<Session>(std::move(socket), app_, streams_, std::move(slot))->start();
+      std::make_shared<Session>(std::move(socket), app_, streams_, websockets_, std::move(slot))->start();
     }
     accept();
   });

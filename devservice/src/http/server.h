@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "stream.h"
+#include "websocket.h"
 
 namespace halcyr {
 
@@ -22,9 +23,11 @@ inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
 // A chat turn carries its attachments as Base64: up to 25 MiB of files.
 inline constexpr std::size_t kMaxChatBodyBytes = 40 * 1024 * 1024;
+// Files uploaded into a work session's worktree, as Base64.
+inline constexpr std::size_t kMaxUploadBodyBytes = 24 * 1024 * 1024;
 
 // The largest body a request may carry: kMaxChatBodyBytes for POST /v1/chat,
-// kMaxBodyBytes for everything else.
+// kMaxUploadBodyBytes for POST /v1/work-sessions/{slug}/files, kMaxBodyBytes for everything else.
 std::size_t body_limit_for(std::string_view method, std::string_view target);
 
 class Server {
@@ -43,6 +46,7 @@ class Server {
   boost::asio::steady_timer retry_timer_;
   std::shared_ptr<std::size_t> active_;  // connections being served; shared with their sessions
   StreamRegistry streams_;  // live long-lived answers, cut when the server stops
+  WebSocketRegistry websockets_;  // live WebSocket connections, cut likewise
 };
 
 }  // namespace halcyr

@@ -17,6 +17,7 @@ void register_routes(Router& router, App& app) {
   add_knowledge_routes(router, app);
   add_training_routes(router, app);
   add_machine_routes(router, app);
+  add_work_session_routes(router, app);
   add_dev_routes(router, app);
 }
 

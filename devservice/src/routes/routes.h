@@ -23,6 +23,7 @@ void add_agent_routes(Router& router, App& app);      // /v1/agents
 void add_knowledge_routes(Router& router, App& app);  // /v1/agents/atlas, /v1/agents/{id}/knowledge-graph
 void add_training_routes(Router& router, App& app);   // /v1/agents/{id}/training-rounds
 void add_machine_routes(Router& router, App& app);    // /v1/host-agents, /_dev/host-agents
+void add_work_session_routes(Router& router, App& app);  // /v1/work-sessions, /v1/terminal, /_dev/work-sessions
 void add_dev_routes(Router& router, App& app);        // /_dev
 
 }  // namespace halcyr

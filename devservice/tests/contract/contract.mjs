@@ -767,6 +767,144 @@ async function exercise() {
       await call('GET', '/v1/host-agents', { token, expect: 200 });
     }
 
+    // Work sessions: the record and its worktree, files, uploads, events, the terminal channels
+    // answered as plain HTTP (their WebSocket side is checked by the integration tests) and the control.
+    {
+      const W = { token, workspace: 'ws_demo' };
+      const ws = (slug, rest = '') => `/v1/work-sessions/${encodeURIComponent(slug)}${rest}`;
+      const listT = '/v1/work-sessions';
+      await call('GET', listT, { ...W, expect: 200 });
+      await call('GET', listT, { expect: 401 });
+      await call('GET', listT, { token, workspace: 'ws_not_mine', expect: 403 });
+      await call('POST', listT, { ...W, json: { slug: 'contract', project: 'KES', epic: 'epic-1', model: 'opus' }, expect: 201 });
+      await call('POST', listT, { ...W, json: { slug: 'contract-gone' }, expect: 201 });
+      await call('POST', listT, { ...W, json: { slug: 'contract' }, expect: 409 });
+      await call('POST', listT, { json: { slug: 'x' }, expect: 401 });
+      await call('POST', listT, { token, workspace: 'ws_not_mine', json: { slug: 'x' }, expect: 403 });
+      await badBodies(call, 'POST', listT, W, { slug: 'Not A Slug' });
+
+      const oneT = '/v1/work-sessions/{slug}';
+      await call('GET', oneT, { path: ws('contract'), ...W, expect: 200 });
+      await call('GET', oneT, { path: ws('contract'), expect: 401 });
+      await call('GET', oneT, { path: ws('contract'), token, workspace: 'ws_not_mine', expect: 403 });
+      await call('GET', oneT, { path: ws('no-such'), ...W, expect: 404 });
+      const reopenT = '/v1/work-sessions/{slug}/reopen';
+      await call('POST', reopenT, { path: ws('contract', '/reopen'), ...W, expect: 200 });
+      await call('POST', reopenT, { path: ws('contract', '/reopen'), expect: 401 });
+      await call('POST', reopenT, { path: ws('contract', '/reopen'), token, workspace: 'ws_not_mine', expect: 403 });
+      await call('POST', reopenT, { path: ws('no-such', '/reopen'), ...W, expect: 404 });
+      for (const [rest, good, bad] of [['/model', { model: 'openai/gpt-5.5' }, { model: 7 }],
+        ['/reasoning-effort', { reasoning_effort: 'think' }, { reasoning_effort: 'max' }]]) {
+        const t = `/v1/work-sessions/{slug}${rest}`;
+        await call('POST', t, { path: ws('contract', rest), ...W, json: good, expect: 200 });
+        await call('POST', t, { path: ws('contract', rest), json: good, expect: 401 });
+        await call('POST', t, { path: ws('contract', rest), token, workspace: 'ws_not_mine', json: good, expect: 403 });
+        await call('POST', t, { path: ws('no-such', rest), ...W, json: good, expect: 404 });
+        await badBodies(call, 'POST', t, { path: ws('contract', rest), ...W }, bad);
+      }
+
+      const filesT = '/v1/work-sessions/{slug}/files';
+      await call('GET', filesT, { path: ws('contract', '/files'), ...W, expect: 200 });
+      await call('GET', filesT, { path: ws('contract', '/files?path=src&limit=1'), ...W, expect: 200 });
+      await call('GET', filesT, { path: ws('contract', '/files'), expect: 401 });
+      await call('GET', filesT, { path: ws('contract', '/files'), token, workspace: 'ws_not_mine', expect: 403 });
+      await call('GET', filesT, { path: ws('contract', '/files?path=missing'), ...W, expect: 404 });
+      await call('GET', filesT, { path: ws('contract', '/files?path=..'), ...W, expect: 422 });
+      const upload = { files: [{ name: 'note.txt', mime: 'text/plain', data_b64: Buffer.from('hello').toString('base64') }] };
+      await call('POST', filesT, { path: ws('contract', '/files'), ...W, json: upload, expect: 200 });
+      await call('GET', filesT, { path: ws('contract', '/files?changed=1'), ...W, expect: 200 });
+      await call('POST', filesT, { path: ws('contract', '/files'), json: upload, expect: 401 });
+      await call('POST', filesT, { path: ws('contract', '/files'), token, workspace: 'ws_not_mine', json: upload, expect: 403 });
+      await call('POST', filesT, { path: ws('no-such', '/files'), ...W, json: upload, expect: 404 });
+      await call('POST', filesT, { path: ws('contract', '/files'), ...W, raw: '{"broken": ', expect: 400 });
+      await call('POST', filesT, { path: ws('contract', '/files'), ...W, raw: '{}', contentType: 'text/plain', expect: 415 });
+      await call('POST', filesT, { path: ws('contract', '/files'), ...W, json: { files: [{ name: 'x', data_b64: '%%%' }] }, expect: 422 });
+      const huge = { files: [{ name: 'big.bin', data_b64: Buffer.alloc(17 * 1024 * 1024).toString('base64') }] };
+      await call('POST', filesT, { path: ws('contract', '/files'), ...W, json: huge, expect: 413 });
+
+      const contentT = '/v1/work-sessions/{slug}/files/content';
+      await call('GET', contentT, { path: ws('contract', '/files/content?path=README.md'), ...W, expect: 200 });
+      await call('GET', contentT, { path: ws('contract', '/files/content?path=README.md'), expect: 401 });
+      await call('GET', contentT, { path: ws('contract', '/files/content?path=README.md'), token, workspace: 'ws_not_mine', expect: 403 });
+      await call('GET', contentT, { path: ws('contract', '/files/content?path=missing.md'), ...W, expect: 404 });
+      await call('GET', contentT, { path: ws('contract', '/files/content?path=%2Fetc%2Fpasswd'), ...W, expect: 422 });
+
+      const eventsT = '/v1/work-sessions/{slug}/events';
+      await call('GET', eventsT, { path: ws('seeded-history', '/events?after_seq=14900&limit=50'), ...W, expect: 200 });
+      await call('GET', eventsT, { path: ws('seeded-history', '/events'), expect: 401 });
+      await call('GET', eventsT, { path: ws('seeded-history', '/events'), token, workspace: 'ws_not_mine', expect: 403 });
+      await call('GET', eventsT, { path: ws('no-such', '/events'), ...W, expect: 404 });
+      await call('GET', eventsT, { path: ws('seeded-history', '/events?limit=0'), ...W, expect: 422 });
+
+      for (const t of ['/v1/terminal/agent', '/v1/terminal/attach']) {
+        const at = `${t}?session=contract&workspace=ws_demo`;
+        await call('GET', t, { path: at, ...W, expect: 426 });
+        await call('GET', t, { path: at, expect: 401 });
+        await call('GET', t, { path: at, token, workspace: 'ws_not_mine', expect: 403 });
+      }
+
+      // Tracker, artifacts, timeline, search, branches, graph, dispatch and the close.
+      const trackerT = '/v1/work-sessions/{slug}/tracker';
+      await call('GET', trackerT, { path: ws('contract', '/tracker'), ...W, expect: 404 });
+      const notesT = '/v1/work-sessions/{slug}/tracker/notes';
+      await call('POST', notesT, { path: ws('contract', '/tracker/notes'), ...W, json: { note: 'login works twice' }, expect: 201 });
+      await call('POST', notesT, { path: ws('contract', '/tracker/notes'), json: { note: 'x' }, expect: 401 });
+      await call('POST', notesT, { path: ws('contract', '/tracker/notes'), token, workspace: 'ws_not_mine', json: { note: 'x' }, expect: 403 });
+      await call('POST', notesT, { path: ws('no-such', '/tracker/notes'), ...W, json: { note: 'x' }, expect: 404 });
+      await badBodies(call, 'POST', notesT, { path: ws('contract', '/tracker/notes'), ...W }, { note: '  ' });
+      await call('GET', trackerT, { path: ws('contract', '/tracker'), ...W, expect: 200 });
+      await call('GET', trackerT, { path: ws('contract', '/tracker'), expect: 401 });
+      await call('GET', trackerT, { path: ws('contract', '/tracker'), token, workspace: 'ws_not_mine', expect: 403 });
+      for (const [rest, extra] of [['/artifacts', ''], ['/branches', ''], ['/graph', ''], ['/timeline', '?limit=5'], ['/search', '?query=README&mode=exact']]) {
+        const t = `/v1/work-sessions/{slug}${rest}`;
+        await call('GET', t, { path: ws('seeded-history', rest + extra), ...W, expect: 200 });
+        await call('GET', t, { path: ws('seeded-history', rest + extra), expect: 401 });
+        await call('GET', t, { path: ws('seeded-history', rest + extra), token, workspace: 'ws_not_mine', expect: 403 });
+        await call('GET', t, { path: ws('no-such', rest + extra), ...W, expect: 404 });
+      }
+      const timelineT = '/v1/work-sessions/{slug}/timeline';
+      await call('GET', timelineT, { path: ws('seeded-history', '/timeline?before_seq=100'), ...W, expect: 200 });
+      await call('GET', timelineT, { path: ws('seeded-history', '/timeline?before_seq=x'), ...W, expect: 422 });
+      const searchT = '/v1/work-sessions/{slug}/search';
+      await call('GET', searchT, { path: ws('seeded-history', '/search?query=greeting%20module&mode=semantic&limit=5'), ...W, expect: 200 });
+      await call('GET', searchT, { path: ws('seeded-history', '/search?query=x&mode=fuzzy'), ...W, expect: 422 });
+      const dispatchT = '/v1/work-sessions/{slug}/dispatch';
+      await call('POST', dispatchT, { path: ws('contract', '/dispatch'), ...W, json: { task: 'write the tests' }, expect: 201 });
+      await call('POST', dispatchT, { path: ws('contract', '/dispatch'), json: { task: 'x' }, expect: 401 });
+      await call('POST', dispatchT, { path: ws('contract', '/dispatch'), token, workspace: 'ws_not_mine', json: { task: 'x' }, expect: 403 });
+      await call('POST', dispatchT, { path: ws('no-such', '/dispatch'), ...W, json: { task: 'x' }, expect: 404 });
+      await badBodies(call, 'POST', dispatchT, { path: ws('contract', '/dispatch'), ...W }, { task: 7 });
+      await call('GET', '/v1/work-sessions/{slug}/graph', { path: ws('contract', '/graph'), ...W, expect: 200 });
+      const closeT = '/v1/work-sessions/{slug}/close';
+      const cancelT = '/v1/work-sessions/{slug}/close/cancel';
+      await call('POST', cancelT, { path: ws('contract-gone', '/close/cancel'), ...W, expect: 409 });
+      await call('POST', closeT, { path: ws('contract-gone', '/close'), ...W, expect: 200 });
+      await call('POST', cancelT, { path: ws('contract-gone', '/close/cancel'), ...W, expect: 200 });
+      for (const t of [closeT, cancelT]) {
+        const rest = t.slice('/v1/work-sessions/{slug}'.length);
+        await call('POST', t, { path: ws('contract-gone', rest), expect: 401 });
+        await call('POST', t, { path: ws('contract-gone', rest), token, workspace: 'ws_not_mine', expect: 403 });
+        await call('POST', t, { path: ws('no-such', rest), ...W, expect: 404 });
+      }
+      await call('POST', '/_dev/work-sessions/{slug}/control', { path: '/_dev/work-sessions/contract-gone/control', json: { workspace: 'ws_demo', action: 'fail-close', step: 'publishing' }, expect: 200 });
+
+      const controlT = '/_dev/work-sessions/{slug}/control';
+      for (const action of ['quiet', 'speak', 'refuse', 'accept', 'drop', 'end-shell']) {
+        await call('POST', controlT, { path: '/_dev/work-sessions/contract/control', json: { workspace: 'ws_demo', action }, expect: 200 });
+      }
+      await call('POST', controlT, { path: '/_dev/work-sessions/contract/control', json: { workspace: 'ws_demo', action: 'raw', line: 'x' }, expect: 200 });
+      await call('POST', controlT, { path: '/_dev/work-sessions/no-such/control', json: { workspace: 'ws_demo', action: 'quiet' }, expect: 404 });
+      await badBodies(call, 'POST', controlT, { path: '/_dev/work-sessions/contract/control' }, { workspace: 'ws_demo', action: 'explode' });
+
+      const dropT = '/v1/work-sessions/{slug}';
+      await call('DELETE', dropT, { path: ws('contract', '?removeWorktree=true'), ...W, expect: 409 });
+      await call('DELETE', dropT, { path: ws('contract', '?removeWorktree=true&force=true'), expect: 401 });
+      await call('DELETE', dropT, { path: ws('contract', '?removeWorktree=true&force=true'), token, workspace: 'ws_not_mine', expect: 403 });
+      await call('DELETE', dropT, { path: ws('contract', '?removeWorktree=true&force=true'), ...W, expect: 204 });
+      await call('DELETE', dropT, { path: ws('contract-gone'), ...W, expect: 204 });
+      await call('DELETE', dropT, { path: ws('contract'), ...W, expect: 404 });
+    }
+
     // Workspaces: create, rename, members, photo, invites and their links.
     {
       const ws = (...parts) => '/' + ['v1', 'workspaces', ...parts].map(encodeURIComponent).join('/');
@@ -874,7 +1012,7 @@ async function exercise() {
       ['GET', '/_dev/clock'], ['POST', '/_dev/clock'], ['POST', '/_dev/reset'], ['GET', '/_dev/scenario'], ['POST', '/_dev/scenario'],
       ['GET', '/_dev/assistant'], ['POST', '/_dev/assistant'], ['POST', '/_dev/assistant/next'], ['GET', '/_dev/runs'], ['POST', '/_dev/runs'],
       ['GET', '/_dev/models'], ['POST', '/_dev/models'], ['POST', '/_dev/host-agents/redeem'],
-      ['POST', '/_dev/host-agents/{id}/presence']]) {
+      ['POST', '/_dev/host-agents/{id}/presence'], ['POST', '/_dev/work-sessions/{slug}/control']]) {
       await callOff(method, template, { ...(method === 'POST' ? { json: {} } : {}), expect: 404 });
     }
 
