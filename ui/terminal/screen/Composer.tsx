@@ -1,12 +1,14 @@
 // The composer below the pane: the text with its slash menu, the route card, attachment chips,
 // the context meter, the depth switch, the attach button and the raw toggle.
 import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
-import { pastedBlock } from "../../chat/composerRules";
+import { clockText, pastedBlock } from "../../chat/composerRules";
+import { Waveform } from "../../chat/Waveform";
 import { formatBytes } from "../../chat/fileTypes";
 import { contextMeter } from "../feed/feedText";
 import type { FeedStatus } from "../feed/feedStatus";
 import type { Attachment } from "./attachments";
 import { DEPTHS, depthSupported, depthTitle, type Depth } from "./models";
+import { appendTake, useTerminalDictation } from "./dictation";
 import { commandLine, slashMenu, type RegistryAgent } from "./slash";
 
 const MIN_HEIGHT = 18;
@@ -49,7 +51,8 @@ export function Composer(props: ComposerProps) {
   const [selected, setSelected] = useState(0);
   const [dismissedAt, setDismissedAt] = useState<string | null>(null);
 
-  const menu = !raw && slug && dismissedAt !== text ? slashMenu(text, props.agents) : [];
+  const dictation = useTerminalDictation();
+  const menu = !raw && slug && !dictation.recording && dismissedAt !== text ? slashMenu(text, props.agents) : [];
   const current = menu.length ? Math.min(selected, menu.length - 1) : 0;
   const line = raw ? null : commandLine(text);
   const meter = status ? contextMeter(status.context, status.pendingReset) : null;
@@ -112,9 +115,18 @@ export function Composer(props: ComposerProps) {
   };
 
   const depthOn = depthSupported(props.model);
+  const stopRecording = () => {
+    onText(appendTake(text, dictation.stop()));
+    area.current?.focus();
+  };
 
   return (
     <div className="term-footer">
+      {dictation.message && (
+        <p className="term-dictation-note" role="status">
+          {dictation.message}
+        </p>
+      )}
       {menu.length > 0 && (
         <ul className="term-slash-menu" role="listbox" aria-label="commands">
           {menu.map((entry, i) => (
@@ -186,7 +198,17 @@ export function Composer(props: ComposerProps) {
         <span className="term-prompt" aria-hidden="true">
           ❯
         </span>
+        {dictation.recording && (
+          <div className="term-recording" role="group" aria-label="recording">
+            <Waveform />
+            <span className="term-clock">{clockText(dictation.seconds)}</span>
+            <button type="button" onClick={stopRecording}>
+              stop
+            </button>
+          </div>
+        )}
         <textarea
+          hidden={dictation.recording}
           ref={area}
           className="term-input"
           rows={1}
@@ -231,6 +253,11 @@ export function Composer(props: ComposerProps) {
               if (files.length) props.onFiles(files);
             }}
           />
+          {!dictation.recording && (
+            <button type="button" title="record" aria-label="record" onClick={dictation.start}>
+              ●
+            </button>
+          )}
           {slug && (
             <button type="button" className="term-raw-toggle" title={raw ? "Back to the Halcyr feed" : "Raw terminal (shell in the same worktree)"} onClick={props.onToggleRaw}>
               {raw ? "Show Halcyr feed" : "Show raw terminal"}

@@ -332,3 +332,64 @@ describe("terminal screen", () => {
     expect(await screen.findByText(/warming up/)).toBeInTheDocument();
   });
 });
+
+describe("dictation", () => {
+  class FakeRecognizer {
+    static made: FakeRecognizer[] = [];
+    continuous = false;
+    interimResults = false;
+    lang = "";
+    onresult: ((e: unknown) => void) | null = null;
+    onend: (() => void) | null = null;
+    onerror: ((e: { error: string }) => void) | null = null;
+    constructor() {
+      FakeRecognizer.made.push(this);
+    }
+    start() {}
+    stop() {
+      this.onend?.();
+    }
+    say(words: string, isFinal: boolean) {
+      const result = Object.assign([{ transcript: words }], { isFinal });
+      this.onresult?.({ resultIndex: 0, results: [result] });
+    }
+  }
+  afterEach(() => {
+    FakeRecognizer.made = [];
+  });
+
+  it("says so when the browser has no recognizer", async () => {
+    await attached();
+    fireEvent.click(screen.getByRole("button", { name: "record" }));
+    expect(screen.getByText("No speech-to-text in this browser — recording continues without a transcript")).toBeInTheDocument();
+    expect(screen.getByRole("group", { name: "recording" })).toHaveTextContent("0:00");
+  });
+
+  it("keeps listening across ends, then appends final and interim text to the composer", async () => {
+    vi.stubGlobal("webkitSpeechRecognition", FakeRecognizer);
+    await attached();
+    type("note:");
+    fireEvent.click(screen.getByRole("button", { name: "record" }));
+    const first = FakeRecognizer.made[0]!;
+    expect(first).toMatchObject({ continuous: true, interimResults: true });
+    act(() => first.say("run the tests", true));
+    act(() => first.onend!());
+    expect(FakeRecognizer.made).toHaveLength(2);
+    act(() => FakeRecognizer.made[1]!.say("then commit", false));
+    act(() => FakeRecognizer.made[1]!.onerror!({ error: "network" }));
+    expect(screen.getByText("Speech-to-text error: network (recording continues)")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "stop" }));
+    expect(composer()).toHaveValue("note: run the tests then commit");
+    expect(FakeRecognizer.made).toHaveLength(2);
+  });
+
+  it("a blocked recognizer is not restarted", async () => {
+    vi.stubGlobal("webkitSpeechRecognition", FakeRecognizer);
+    await attached();
+    fireEvent.click(screen.getByRole("button", { name: "record" }));
+    act(() => FakeRecognizer.made[0]!.onerror!({ error: "not-allowed" }));
+    act(() => FakeRecognizer.made[0]!.onend!());
+    expect(FakeRecognizer.made).toHaveLength(1);
+    expect(screen.getByText("Speech-to-text blocked — enable Siri > Dictation in macOS settings (recording continues)")).toBeInTheDocument();
+  });
+});
