@@ -20,7 +20,7 @@ import { mergeRow, useWorkSessions, workSessionKeys } from "../wire/queries";
 import { closeInProgress, closeStopped, type WorkSession } from "../wire/records";
 import { composeTurn, isUploading, unseenFiles, uploadFailureText, type Attachment } from "./attachments";
 import { Composer } from "./Composer";
-import { feedKey, sessionFeeds, useSessionFeed } from "./feedStore";
+import { feedKey, sessionFeeds, useBusySlugs, useSessionFeed } from "./feedStore";
 import { buildModelVendors, depthOf, matchModel, modelChoices, shownModel, type Depth } from "./models";
 import { RawTerminal } from "./RawTerminal";
 import { ModelSwitch } from "./ModelSwitch";
@@ -95,6 +95,7 @@ export default function TerminalScreen() {
   const rawMode = !!(slug && raw[slug]);
   const shownFeed = useSessionFeed(sessionFeeds, feedKey(workspace, slug ?? ""));
   const chips = (slug && attachments[slug]) || [];
+  const busy = useBusySlugs(sessionFeeds, workspace, tabs.map((t) => t.slug));
 
   const showNote = useCallback((words: string) => {
     if (noteTimer.current) clearTimeout(noteTimer.current);
@@ -359,7 +360,7 @@ export default function TerminalScreen() {
   const marks = (tabSlug: string) => {
     const r = rows?.find((x) => x.slug === tabSlug);
     const l = links[tabSlug] ?? NO_LINK;
-    return { finishing: closeInProgress(r) || closeStopped(r), working: sessionFeeds.get(feedKey(workspace, tabSlug)).status.busy, attachState: l.attachState };
+    return { finishing: closeInProgress(r) || closeStopped(r), working: busy.has(tabSlug), attachState: l.attachState };
   };
   const shownState = rawMode ? link.attachState : link.agentState;
 

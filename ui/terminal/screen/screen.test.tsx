@@ -393,3 +393,37 @@ describe("dictation", () => {
     expect(screen.getByText("Speech-to-text blocked — enable Siri > Dictation in macOS settings (recording continues)")).toBeInTheDocument();
   });
 });
+
+describe("tabs and the model menu", () => {
+  it("marks a busy tab that is not shown as working", async () => {
+    sessionTabs.selectWorkspace("ws1");
+    sessionTabs.open({ slug: "delta" });
+    sessionTabs.open({ slug: "alpha" });
+    show();
+    await waitFor(() => channel("agent", "delta"));
+    act(() => channel("agent", "delta").open());
+    act(() => channel("agent", "delta").message(JSON.stringify({ t: "ev", seq: 1, e: { type: "turn_started" } })));
+    expect(within(screen.getByRole("tab", { name: /delta/ })).getByLabelText("working")).toBeInTheDocument();
+    act(() => channel("agent", "delta").message(JSON.stringify({ t: "ev", seq: 2, e: { type: "turn_completed" } })));
+    expect(within(screen.getByRole("tab", { name: /delta/ })).queryByLabelText("working")).toBeNull();
+  });
+
+  it("the model menu goes vendor first, keeps Flow-only models unselectable and closes on Escape", async () => {
+    extra = (req) => (new URL(req.url).pathname === "/v1/models" ? Response.json({ models: [{ provider_id: "google", model_id: "gemini", label: "Gemini", connection: "connected" }] }) : null!);
+    await attached();
+    fireEvent.click(screen.getByRole("button", { name: "Claude Opus" }));
+    const menu = screen.getByRole("menu", { name: "model" });
+    expect(within(menu).getByText("model · vendor")).toBeInTheDocument();
+    fireEvent.click(await within(menu).findByRole("menuitem", { name: /Google/ }));
+    const gemini = within(menu).getByRole("menuitemradio", { name: /Gemini/ });
+    expect(gemini).toHaveTextContent("runs in Flow, not the shell");
+    fireEvent.click(gemini);
+    expect(screen.getByRole("menu", { name: "model" })).toBeInTheDocument();
+    fireEvent.click(within(menu).getByRole("menuitem", { name: "‹ Google" }));
+    fireEvent.click(within(menu).getByRole("menuitem", { name: /Anthropic/ }));
+    expect(within(menu).getByRole("menuitemradio", { name: /Claude Opus/ })).toHaveTextContent("current");
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(screen.queryByRole("menu", { name: "model" })).toBeNull();
+    expect(asked.some((r) => new URL(r.url).pathname === "/v1/work-sessions/alpha/model")).toBe(false);
+  });
+});
