@@ -31,7 +31,7 @@ export const wideRoutes: ShellRoute[] = [
   { path: "/api-keys", panel: "keys" },
   { path: "/projects", screen: lazy(() => import("../org/projects/ProjectsScreen")) },
   { path: "/workspace/settings", screen: lazy(() => import("../org/workspaces/WorkspaceSettingsScreen")) },
-  { path: "/terminal", screen: placeholder("Terminal") },
+  { path: "/terminal", screen: lazy(() => import("../terminal/screen/TerminalScreen")) },
   { path: "/machines", screen: lazy(() => import("../terminal/machines/MachinesScreen")) },
   { path: "/agents", screen: lazy(() => import("../agents/AgentsScreen")) },
   { path: "/agents/atlas", screen: lazy(() => import("../agents/knowledge/screens").then((m) => ({ default: m.AtlasScreen }))) },

@@ -1,7 +1,7 @@
 import { lazy } from "react";
 // The drawer holds the chat section, so the narrow home and memory screens ship with the frame.
 import { NarrowHomeScreen, NarrowMemoryScreen } from "../../chat/NarrowHome";
-import { placeholder, resolveRoute, type RouteDecision, type ShellRoute } from "../routes";
+import { resolveRoute, type RouteDecision, type ShellRoute } from "../routes";
 
 /**
  * What the narrow frame draws above a screen: the app bar (top-level screens), a back header
@@ -35,7 +35,7 @@ export const narrowRoutes: NarrowRoute[] = [
   { path: "/account", screen: lazy(() => import("./NarrowAccountScreen")), chrome: back("Account") },
   { path: "/runs/:runId", screen: lazy(() => import("../../runs/AgentConsoleScreen")), chrome: OWN },
   { path: "/runs/:runId/timeline", screen: lazy(() => import("../../runs/timeline/RunDetailScreen")), chrome: back("Run timeline") },
-  { path: "/terminal", screen: placeholder("Terminal"), chrome: back("Terminal") },
+  { path: "/terminal", screen: lazy(() => import("../../terminal/screen/TerminalScreen")), chrome: back("Terminal") },
   { path: "/workspace/settings", redirect: "/account" },
   { path: "/tasks/new", redirect: "/" },
   { path: "/models", redirect: "/flow" },

@@ -220,7 +220,8 @@ describe("the narrow frame", SLOW, () => {
   it("goes to a screen from the shortcuts, closing the drawer", async () => {
     const drawer = await openedByEdgeSwipe();
     fireEvent.click(within(drawer).getByRole("button", { name: "Terminal" }));
-    expect(where()).toHaveTextContent(/^\/terminal$/);
+    // The terminal screen is loaded on demand: the move completes once it has arrived.
+    await vi.waitFor(() => expect(where()).toHaveTextContent(/^\/terminal$/), { timeout: 15_000 });
     expect(screen.queryByRole("dialog", { name: "Navigation" })).toBeNull();
   });
 

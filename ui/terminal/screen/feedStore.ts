@@ -106,3 +106,20 @@ export function useSessionFeed(store: FeedStore, key: string): SessionFeed {
     () => store.get(key),
   );
 }
+
+/** The slugs among `slugs` whose engine is busy, kept current as their feeds change. */
+export function useBusySlugs(store: FeedStore, workspace: string, slugs: readonly string[]): ReadonlySet<string> {
+  const joined = slugs.join("\n");
+  const snapshot = useSyncExternalStore(
+    (l) => {
+      const offs = joined.split("\n").map((slug) => store.subscribe(feedKey(workspace, slug), l));
+      return () => offs.forEach((off) => off());
+    },
+    () =>
+      joined
+        .split("\n")
+        .filter((slug) => slug && store.get(feedKey(workspace, slug)).status.busy)
+        .join("\n"),
+  );
+  return new Set(snapshot ? snapshot.split("\n") : []);
+}

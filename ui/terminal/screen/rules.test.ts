@@ -3,6 +3,7 @@ import { applyControl, applyRaw, applyStored, createFeedStore, feedKey } from ".
 import { buildModelVendors, depthOf, depthSupported, depthTitle, matchModel, modelChoices, shownModel, type ListedModel } from "./models";
 import { commandLine, readCommand, slashMenu } from "./slash";
 import { closeTab, createTabsStore, openTab, type SessionTab } from "./tabsStore";
+import { composeTurn, unseenFiles, uploadFailureText, type Attachment } from "./attachments";
 
 const listed = (provider_id: string | null, model_id: string, connection = "connected"): ListedModel => ({ provider_id, model_id, label: model_id.toUpperCase(), connection });
 
@@ -191,5 +192,36 @@ describe("session feeds", () => {
     store.bind(key, "ws-2");
     expect(store.get(key)).toMatchObject({ workSessionId: "ws-2", lastSeq: 0, items: [] });
     expect(store.get(feedKey("other", "s")).lastSeq).toBe(0);
+  });
+});
+
+describe("composer attachments", () => {
+  const list: Attachment[] = [
+    { kind: "file", path: "uploads/a.png", size: 10 },
+    { kind: "paste", id: "p1", text: "line1\nline2", lines: 2 },
+    { kind: "uploading", id: "u1", name: "b.txt", size: 3 },
+    { kind: "file", path: "uploads/c.log", size: 4 },
+  ];
+
+  it.each([
+    ["  fix this  ", list, "fix this\n\nline1\nline2 uploads/a.png uploads/c.log"],
+    ["", list, "line1\nline2 uploads/a.png uploads/c.log"],
+    ["", [list[0]!], "uploads/a.png"],
+    ["just text", [], "just text"],
+  ])("composes %j", (text, attachments, turn) => {
+    expect(composeTurn(text, attachments)).toBe(turn);
+  });
+
+  it("skips files already attached under the same name", () => {
+    const incoming = [{ name: "a.png" }, { name: "b.txt" }, { name: "new.md" }];
+    expect(unseenFiles(list, incoming)).toEqual([{ name: "new.md" }]);
+  });
+
+  it.each([
+    ["work-session request failed (413)", "Files too large to upload in one go — try fewer or smaller files."],
+    ["disk full", "disk full"],
+    [undefined, "Upload failed"],
+  ])("upload failure %j reads %j", (message, text) => {
+    expect(uploadFailureText(message)).toBe(text);
   });
 });

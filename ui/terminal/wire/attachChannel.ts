@@ -78,9 +78,9 @@ export class AttachChannel {
     this.life.teardown();
   }
 
-  /** Keystrokes or text, as UTF-8 bytes; false when the channel is not open. */
+  /** Keystrokes or text, as UTF-8 bytes; false when the channel is not open or the shell ended. */
   input(text: string): boolean {
-    return this.life.send(this.encoder.encode(text));
+    return !this.exited && this.life.send(this.encoder.encode(text));
   }
 
   /** Remembers the grid size and sends it when it changed. */
@@ -95,7 +95,7 @@ export class AttachChannel {
   }
 
   private receive(data: unknown): void {
-    if (data instanceof ArrayBuffer) return this.sink?.write(new Uint8Array(data));
+    if (Object.prototype.toString.call(data) === "[object ArrayBuffer]") return this.sink?.write(new Uint8Array(data as ArrayBuffer));
     if (ArrayBuffer.isView(data)) return this.sink?.write(new Uint8Array(data.buffer, data.byteOffset, data.byteLength));
     if (typeof data !== "string") return;
     const frame = classifyAttachFrame(data);

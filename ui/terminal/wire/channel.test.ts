@@ -329,6 +329,7 @@ describe("attach channel", () => {
     channel.connect();
     sockets.last().open();
     sockets.last().message('{"t":"exit","code":2}');
+    expect(channel.input("ls\r")).toBe(false);
     sockets.last().drop();
     vi.advanceTimersByTime(60_000);
     expect(written).toEqual(["\r\n\x1b[38;5;110m[session exited · code 2]\x1b[0m\r\n"]);

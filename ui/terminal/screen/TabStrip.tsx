@@ -1,0 +1,52 @@
+// One tab per open session, and the "+" that opens the session list.
+import type { ChannelState } from "../wire/channel";
+import { stateWords } from "../wire/channel";
+import type { SessionTab } from "./tabsStore";
+
+export interface TabMarks {
+  finishing: boolean;
+  working: boolean;
+  attachState: ChannelState | null;
+}
+
+interface Props {
+  tabs: readonly SessionTab[];
+  activeSlug: string | null;
+  marks: (slug: string) => TabMarks;
+  onShow: (slug: string) => void;
+  onClose: (slug: string) => void;
+  onSessions: () => void;
+  sessionsOpen: boolean;
+}
+
+export const tabTooltip = (t: SessionTab): string => `${t.slug}${t.project ? ` · ${t.project}` : ""}${t.epic ? ` ▸ ${t.epic}` : ""}`;
+
+export function TabStrip({ tabs, activeSlug, marks, onShow, onClose, onSessions, sessionsOpen }: Props) {
+  return (
+    <div className="term-tabs" role="tablist" aria-label="sessions">
+      {tabs.map((t, i) => {
+        const m = marks(t.slug);
+        const active = t.slug === activeSlug;
+        return (
+          <div key={t.slug} className={`term-tab${active ? " term-tab-active" : ""}`}>
+            <button type="button" role="tab" aria-selected={active} title={tabTooltip(t)} onClick={() => onShow(t.slug)}>
+              <span className="term-tab-pos">{i + 1}</span> <span className="term-tab-slug">{t.slug}</span>
+              {t.project && <span className="term-tab-meta"> {t.project}</span>}
+              {t.epic && <span className="term-tab-meta"> {t.epic}</span>}
+              {t.bg && <span className="term-tag">bg</span>}
+              {m.finishing && <span className="term-tag">finishing</span>}
+              {!active && m.working && <span className="term-dot term-dot-working" aria-label="working" />}
+              {m.attachState !== "open" && <span className="term-dot" title={stateWords(m.attachState)} aria-label={stateWords(m.attachState)} />}
+            </button>
+            <button type="button" className="term-tab-close" title="detach" aria-label={`detach ${t.slug}`} onClick={() => onClose(t.slug)}>
+              ×
+            </button>
+          </div>
+        );
+      })}
+      <button type="button" className="term-tab-add" title="sessions (⌘T)" aria-expanded={sessionsOpen} onClick={onSessions}>
+        +
+      </button>
+    </div>
+  );
+}

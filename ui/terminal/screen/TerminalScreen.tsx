@@ -1,0 +1,442 @@
+// The terminal screen: one tab per attached work session, each with its engine feed and its raw
+// shell, one composer below, and the status line.
+import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useQueryClient } from "@tanstack/react-query";
+import { useAgents } from "../../agents/queries";
+import { checkAttachments, encodeAttachment } from "../../chat/attachments";
+import { SERVICE_BASE_URL } from "../../core/config";
+import { getSession } from "../../core/session";
+import { useStore } from "../../core/store";
+import { useLatest } from "../../chat/useLatest";
+import { useSession } from "../../core/useSession";
+import { useModels } from "../../flows/models/queries";
+import { useWorkspaces } from "../../org/workspaces";
+import { show as toast } from "../../shell/toast";
+import { FeedView } from "../feed/FeedView";
+import type { FeedActions } from "../feed/FeedItemView";
+import { browserSocket, type SocketFactory } from "../wire/channel";
+import { dispatchTask, reopenSession, setDepth, setModel, uploadFiles } from "../wire/endpoints";
+import { mergeRow, useWorkSessions, workSessionKeys } from "../wire/queries";
+import { closeInProgress, closeStopped, type WorkSession } from "../wire/records";
+import { composeTurn, isUploading, unseenFiles, uploadFailureText, type Attachment } from "./attachments";
+import { Composer } from "./Composer";
+import { feedKey, sessionFeeds, useBusySlugs, useSessionFeed } from "./feedStore";
+import { buildModelVendors, depthOf, matchModel, modelChoices, shownModel, type Depth } from "./models";
+import { RawTerminal } from "./RawTerminal";
+import { ModelSwitch } from "./ModelSwitch";
+import { SessionList } from "./SessionList";
+import { isKnownCommand, readCommand } from "./slash";
+import { StatusLine } from "./StatusLine";
+import { TabChannels, type TabLink } from "./tabChannels";
+import { TabStrip } from "./TabStrip";
+import { sessionTabs, useSessionTabs } from "./tabsStore";
+import "./terminal.css";
+
+/** How channel sockets are made; tests put a fake here. */
+export const SocketFactoryContext = createContext<SocketFactory>(browserSocket);
+
+const NOTE_MS = 4000;
+const DRAG_HIDE_MS = 160;
+const NO_LINK: TabLink = { agentState: null, attachState: null, attached: 0, exitCode: null };
+const errorText = (error: unknown): string | undefined => (error instanceof Error && error.message ? error.message : undefined);
+
+const inTextField = (target: EventTarget | null): boolean => {
+  const el = target as HTMLElement | null;
+  return !!el && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.tagName === "SELECT" || el.isContentEditable || !!el.closest?.(".xterm"));
+};
+
+/** Uploaded sizes by path, for the attached-files blocks of the feed. */
+const uploadSizes = new Map<string, number>();
+let chipIds = 0;
+
+function TabFeed({ workspace, slug, hidden, actions, pinSignal }: { workspace: string; slug: string; hidden: boolean; actions: FeedActions; pinSignal: number }) {
+  const feed = useSessionFeed(sessionFeeds, feedKey(workspace, slug));
+  return (
+    <div className="term-feed" hidden={hidden}>
+      <FeedView items={feed.items} status={feed.status} live={feed.live} hasEarlier={false} actions={actions} pinSignal={pinSignal} />
+    </div>
+  );
+}
+
+export default function TerminalScreen() {
+  const { activeWorkspaceId } = useSession();
+  const workspace = activeWorkspaceId ?? "";
+  useLayoutEffect(() => sessionTabs.selectWorkspace(workspace), [workspace]);
+  const { tabs, activeSlug, workspace: tabsWorkspace } = useSessionTabs();
+  const cache = useQueryClient();
+  const list = useWorkSessions();
+  const models = useModels();
+  const agents = useAgents();
+  const workspaces = useWorkspaces();
+  const factory = useContext(SocketFactoryContext);
+
+  const [raw, setRaw] = useState<Record<string, boolean>>({});
+  const [attachments, setAttachments] = useState<Record<string, Attachment[]>>({});
+  const [text, setText] = useState("");
+  const [note, setNote] = useState<string | null>(null);
+  const [route, setRoute] = useState<string | null>(null);
+  const [dispatching, setDispatching] = useState(false);
+  // The session list belongs to the workspace it was opened in.
+  const [listFor, setListFor] = useState<string | null>(null);
+  const listOpen = listFor === workspace;
+  const toggleList = () => setListFor((f) => (f === workspace ? null : workspace));
+  const [dragging, setDragging] = useState(false);
+  const [pinSignal, setPinSignal] = useState(0);
+  const [focusSignal, setFocusSignal] = useState(0);
+  const noteTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  const slug = tabsWorkspace === workspace ? activeSlug : null;
+  const tab = tabs.find((t) => t.slug === slug);
+  const rows = list.data;
+  const row = slug ? rows?.find((r) => r.slug === slug) : undefined;
+  const vendors = useMemo(() => buildModelVendors(models.data?.models ?? []), [models.data]);
+  const model = shownModel(row, tab?.model);
+  const depth = depthOf(row);
+  const rawMode = !!(slug && raw[slug]);
+  const shownFeed = useSessionFeed(sessionFeeds, feedKey(workspace, slug ?? ""));
+  const chips = (slug && attachments[slug]) || [];
+  const busy = useBusySlugs(sessionFeeds, workspace, tabs.map((t) => t.slug));
+
+  const showNote = useCallback((words: string) => {
+    if (noteTimer.current) clearTimeout(noteTimer.current);
+    setNote(words);
+    noteTimer.current = setTimeout(() => setNote(null), NOTE_MS);
+  }, []);
+  useEffect(() => () => {
+    if (noteTimer.current) clearTimeout(noteTimer.current);
+  }, []);
+
+  // Refused turns go back into an empty composer.
+  const latest = useLatest({ slug, text, workspace, upload: (files: File[]) => upload(files) });
+  const onRefused = useCallback((refusedSlug: string, refusedText: string) => {
+    if (refusedSlug === latest.current.slug && refusedText && latest.current.text === "") setText(refusedText);
+    toast("Terminal is restarting — retry shortly.");
+  }, [latest]);
+
+  // The channels live while the screen shows, per workspace.
+  const hub = useMemo(
+    () => new TabChannels({ base: SERVICE_BASE_URL, workspaceId: workspace || null, token: () => getSession().accessToken, feeds: sessionFeeds, socketFactory: factory, onRefused }),
+    [workspace, factory, onRefused],
+  );
+  useEffect(() => () => hub.teardown(), [hub]);
+  const links = useStore(hub.links);
+  const link = (slug && links[slug]) || NO_LINK;
+  useEffect(() => {
+    for (const r of rows ?? []) if (r.slug && tabs.some((t) => t.slug === r.slug)) sessionFeeds.bind(feedKey(workspace, r.slug), r.work_session_id);
+  }, [rows, tabs, workspace]);
+  useEffect(() => {
+    if (tabsWorkspace === workspace) hub.sync(tabs.map((t) => t.slug));
+  }, [hub, tabs, tabsWorkspace, workspace]);
+
+  const setChips = useCallback((target: string, change: (list: Attachment[]) => Attachment[]) => setAttachments((all) => ({ ...all, [target]: change(all[target] ?? []) })), []);
+
+  // ---- actions -------------------------------------------------------------------------------
+
+  const dispatch = async (task: string) => {
+    const trimmed = task.trim();
+    if (!trimmed || !slug || dispatching) return;
+    setDispatching(true);
+    try {
+      const spawned = await dispatchTask(slug, trimmed);
+      setText("");
+      setRoute(null);
+      showNote(`→ background agent spawned: ${spawned}`);
+      toast(`Dispatched background agent ${spawned}`);
+      void cache.invalidateQueries({ queryKey: workSessionKeys.part(slug, "graph") });
+    } catch (error) {
+      toast(errorText(error) ?? "Background dispatch failed");
+    } finally {
+      setDispatching(false);
+    }
+  };
+
+  const switchModel = async (next: string) => {
+    if (!slug || next === model) return;
+    sessionTabs.setModel(slug, next);
+    mergeRow(cache, slug, { model: next });
+    try {
+      const answer = await setModel(slug, next);
+      mergeRow(cache, slug, answer);
+      hub.agent(slug)?.reconnect();
+      toast(`Model set to ${next}`);
+    } catch (error) {
+      toast(errorText(error) ?? "Model switch failed");
+      void cache.invalidateQueries({ queryKey: workSessionKeys.all() });
+    }
+  };
+
+  const switchDepth = async (next: Depth) => {
+    if (!slug || next === depth) return;
+    mergeRow(cache, slug, { reasoning_effort: next });
+    try {
+      mergeRow(cache, slug, await setDepth(slug, next));
+      toast(`Depth set to ${next}`);
+    } catch (error) {
+      toast(errorText(error) ?? "Depth change failed");
+      void cache.invalidateQueries({ queryKey: workSessionKeys.all() });
+    }
+  };
+
+  const upload = async (files: File[]) => {
+    const target = slug;
+    if (!target || files.length === 0) return;
+    const current = attachments[target] ?? [];
+    const fresh = unseenFiles(current, files);
+    const sized = current.flatMap((a) => (a.kind === "paste" ? [] : [{ size: a.size }]));
+    const { accepted, skipped } = checkAttachments(sized, fresh, "session");
+    if (skipped.length) toast(skipped.join("\n"));
+    if (accepted.length === 0) return;
+    const pending = accepted.map((f) => ({ kind: "uploading" as const, id: `up${++chipIds}`, name: f.name, size: f.size }));
+    const ids = new Set(pending.map((p) => p.id));
+    setChips(target, (l) => [...l, ...pending]);
+    setFocusSignal((n) => n + 1);
+    try {
+      const encoded = await Promise.all(accepted.map(encodeAttachment));
+      const written = await uploadFiles(
+        target,
+        encoded.map((e) => ({ name: e.name, mime: e.mime, data_b64: e.data_b64 })),
+      );
+      written.forEach((path, i) => uploadSizes.set(path, accepted[i]?.size ?? 0));
+      const done: Attachment[] = written.map((path, i) => ({ kind: "file", path, size: accepted[i]?.size ?? 0 }));
+      setChips(target, (l) => {
+        const at = l.findIndex((a) => a.kind === "uploading" && ids.has(a.id));
+        const rest = l.filter((a) => !(a.kind === "uploading" && ids.has(a.id)));
+        rest.splice(at < 0 ? rest.length : at, 0, ...done);
+        return rest;
+      });
+    } catch (error) {
+      setChips(target, (l) => l.filter((a) => !(a.kind === "uploading" && ids.has(a.id))));
+      toast(uploadFailureText(errorText(error)));
+    }
+  };
+
+  const runCommand = (name: string, argument: string) => {
+    if (name === "/route") {
+      if (!argument) return showNote("Add a task: /route <what to run in the background>");
+      setText("");
+      setRoute(argument);
+      return;
+    }
+    if (name === "/model") {
+      const choices = modelChoices(vendors);
+      if (!argument) return showNote(`Pick a model: /model ${choices.join(" | ")}`);
+      const chosen = matchModel(choices, argument);
+      if (!chosen) return showNote(`Unknown model — choose ${choices.join(", ")}`);
+      setText("");
+      void switchModel(chosen);
+      return;
+    }
+    const turn = argument ? `${name} ${argument}` : name;
+    if (slug && hub.agent(slug)?.sendTurn(turn)) {
+      sessionFeeds.sent(feedKey(workspace, slug));
+      setPinSignal((n) => n + 1);
+      setText("");
+    } else showNote("Halcyr is reconnecting — try again in a moment.");
+  };
+
+  const send = () => {
+    if (text.trim() === "" && chips.length === 0) return;
+    if (!slug) return toast("No session attached — open one from the sessions board (⌘T)");
+    if (!rawMode) {
+      const command = readCommand(text);
+      if (command && isKnownCommand(command.name)) {
+        if (command.name === "/agent") {
+          if (!command.argument) return showNote("Name an agent: /agent <name> <task>");
+        } else return runCommand(command.name, command.argument);
+      }
+    }
+    if (rawMode) {
+      if (text.trim() === "") return;
+      if (hub.attach(slug)?.input(`${text}\r`)) setText("");
+      else toast("Terminal is not connected — reconnecting. Try again in a moment.");
+      return;
+    }
+    if (isUploading(chips)) return toast("Still uploading — one moment.");
+    const turn = composeTurn(text, chips);
+    if (hub.agent(slug)?.sendTurn(turn)) {
+      sessionFeeds.sent(feedKey(workspace, slug));
+      setPinSignal((n) => n + 1);
+      setText("");
+      setChips(slug, () => []);
+    } else toast("Halcyr is reconnecting — try again in a moment.");
+  };
+
+  const reconnectShown = () => {
+    if (!slug) return;
+    const state = rawMode ? link.attachState : link.agentState;
+    const channel = rawMode ? hub.attach(slug) : hub.agent(slug);
+    // A gone session is reopened first; connecting before the reopen settles would be refused again.
+    if (state === "gone")
+      void reopenSession(slug)
+        .catch(() => undefined)
+        .finally(() => channel?.reconnect());
+    else channel?.reconnect();
+  };
+
+  const attachSession = async (s: WorkSession) => {
+    if (!s.slug) return;
+    try {
+      const record = s.status === "dormant" ? await reopenSession(s.slug) : s;
+      if (s.status === "dormant") mergeRow(cache, s.slug, record);
+      sessionTabs.open({ slug: s.slug, project: s.project_ref ?? "", epic: s.epic_ref ?? "", branch: record.branch ?? s.branch ?? "", model: record.model ?? s.model ?? "", bg: s.origin !== undefined && s.origin !== "direct" });
+      setListFor(null);
+    } catch (error) {
+      toast(errorText(error) ?? "Reopening the session failed");
+    }
+  };
+
+  const feedActions = (tabSlug: string): FeedActions => ({
+    sendTurn: (turn) => {
+      if (hub.agent(tabSlug)?.sendTurn(turn)) sessionFeeds.sent(feedKey(workspace, tabSlug));
+      else toast("Halcyr is reconnecting — try again in a moment.");
+    },
+    openBackground: () => undefined,
+    decideRoute: (routeId, decision) => {
+      const sent = !!hub.agent(tabSlug)?.decideRoute(routeId, decision);
+      if (!sent) showNote("Halcyr is reconnecting — try again in a moment.");
+      return sent;
+    },
+    uploadSize: (path) => uploadSizes.get(path),
+  });
+
+  // ---- keyboard, paste and drop anywhere on the screen ---------------------------------------
+
+  const keys = useLatest({ tabs, workspace });
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const mod = e.metaKey || e.ctrlKey;
+      if (mod && !e.shiftKey && e.key.toLowerCase() === "t") {
+        e.preventDefault();
+        setListFor((f) => (f === keys.current.workspace ? null : keys.current.workspace));
+        return;
+      }
+      if (!mod && !e.altKey && /^[1-9]$/.test(e.key) && !inTextField(e.target)) {
+        const target = keys.current.tabs[Number(e.key) - 1];
+        if (target) sessionTabs.setActive(target.slug);
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [keys]);
+
+  useEffect(() => {
+    let hide: ReturnType<typeof setTimeout> | null = null;
+    const hasFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes("Files");
+    const over = (e: DragEvent) => {
+      if (!hasFiles(e)) return;
+      e.preventDefault();
+      setDragging(true);
+      if (hide) clearTimeout(hide);
+      hide = setTimeout(() => setDragging(false), DRAG_HIDE_MS);
+    };
+    const drop = (e: DragEvent) => {
+      if (!hasFiles(e)) return;
+      e.preventDefault();
+      setDragging(false);
+      void latest.current.upload(Array.from(e.dataTransfer?.files ?? []));
+    };
+    const paste = (e: ClipboardEvent) => {
+      if (inTextField(e.target)) return;
+      const files = Array.from(e.clipboardData?.files ?? []);
+      if (files.length) {
+        e.preventDefault();
+        void latest.current.upload(files);
+      }
+    };
+    window.addEventListener("dragover", over);
+    window.addEventListener("drop", drop);
+    window.addEventListener("paste", paste);
+    return () => {
+      if (hide) clearTimeout(hide);
+      window.removeEventListener("dragover", over);
+      window.removeEventListener("drop", drop);
+      window.removeEventListener("paste", paste);
+    };
+  }, [latest]);
+
+  // ---- view ----------------------------------------------------------------------------------
+
+  const workspaceName = workspaces.data?.find((w) => w.workspace_id === workspace)?.name || "workspace";
+  const marks = (tabSlug: string) => {
+    const r = rows?.find((x) => x.slug === tabSlug);
+    const l = links[tabSlug] ?? NO_LINK;
+    return { finishing: closeInProgress(r) || closeStopped(r), working: busy.has(tabSlug), attachState: l.attachState };
+  };
+  const shownState = rawMode ? link.attachState : link.agentState;
+
+  return (
+    <div className="term-screen">
+      <header className="term-top">
+        <span className="term-identity">
+          {[workspaceName, tab?.project || row?.project_ref || "—", tab?.epic || row?.epic_ref || "—", row?.branch || tab?.branch || "—"].join(" ▸ ")}
+        </span>
+        <ModelSwitch vendors={vendors} current={model} disabled={!slug} onChoose={(m) => void switchModel(m)} />
+      </header>
+      <TabStrip
+        tabs={tabsWorkspace === workspace ? tabs : []}
+        activeSlug={slug}
+        marks={marks}
+        onShow={(s) => sessionTabs.setActive(s)}
+        onClose={(s) => sessionTabs.close(s)}
+        onSessions={toggleList}
+        sessionsOpen={listOpen}
+      />
+      {listOpen && <SessionList sessions={rows} loading={list.isPending} error={list.error ? errorText(list.error) ?? "work-session list failed" : null} onAttach={attachSession} onClose={() => setListFor(null)} />}
+      <main className="term-pane">
+        {tabs.length === 0 || tabsWorkspace !== workspace ? (
+          <div className="term-empty">
+            <p>no session attached</p>
+            <p>
+              press <b>⌘T</b> or <b>+</b> to start
+            </p>
+          </div>
+        ) : (
+          tabs.map((t) => {
+            const shown = t.slug === slug;
+            return (
+              <div key={t.slug} className="term-tab-pane" hidden={!shown}>
+                <TabFeed workspace={workspace} slug={t.slug} hidden={!!raw[t.slug]} actions={feedActions(t.slug)} pinSignal={shown ? pinSignal : 0} />
+                <RawTerminal channel={hub.attach(t.slug)} visible={shown && !!raw[t.slug]} label={`shell in ${t.slug}`} />
+              </div>
+            );
+          })
+        )}
+      </main>
+      <Composer
+        slug={slug}
+        raw={rawMode}
+        text={text}
+        onText={setText}
+        attachments={chips}
+        onRemove={(i) => slug && setChips(slug, (l) => l.filter((_a, k) => k !== i))}
+        onPasteText={(pasted, lines) => slug && setChips(slug, (l) => [...l, { kind: "paste", id: `p${++chipIds}`, text: pasted, lines }])}
+        onFiles={(files) => void upload(files)}
+        agents={agents.data ?? []}
+        status={slug ? shownFeed.status : null}
+        model={model}
+        depth={depth}
+        onDepth={(d) => void switchDepth(d)}
+        onSend={send}
+        onDispatch={(task) => void dispatch(task)}
+        onToggleRaw={() => slug && setRaw((r) => ({ ...r, [slug]: !r[slug] }))}
+        route={route}
+        dispatching={dispatching}
+        onRouteRun={() => route !== null && void dispatch(route)}
+        onRouteEdit={() => {
+          setText(`/route ${route ?? ""}`);
+          setRoute(null);
+          setFocusSignal((n) => n + 1);
+        }}
+        onRouteCancel={() => setRoute(null)}
+        focusSignal={focusSignal}
+      />
+      <StatusLine state={shownState} status={slug ? shownFeed.status : null} note={note} attached={rawMode ? link.attached : 0} onReconnect={reconnectShown} />
+      {dragging && (
+        <div className="term-drop" role="status">
+          {slug ? "Drop to attach to this session" : "Open a session first (⌘T)"}
+        </div>
+      )}
+    </div>
+  );
+}
+
