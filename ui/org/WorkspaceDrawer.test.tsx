@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { MemoryRouter, Route, Routes } from "react-router";
+import { CacheProvider } from "../core/CacheProvider";
 import { clearSession, getSession, setAccessToken, setActiveWorkspace } from "../core/session";
 import { WorkspaceDrawer } from "./WorkspaceDrawer";
 
@@ -111,7 +112,8 @@ describe("WorkspaceDrawer", () => {
     const listed = answer;
     answer = failure;
     open();
-    expect(await screen.findByRole("alert")).toHaveTextContent(message);
+    // A server failure is tried twice more (1 s, then 2 s later) before it is shown.
+    expect(await screen.findByRole("alert", undefined, { timeout: 5000 })).toHaveTextContent(message);
     answer = listed;
     fireEvent.click(screen.getByRole("button", { name: "Retry" }));
     expect(await screen.findByRole("button", { name: "Halcyr Demo · member" })).toBeInTheDocument();
@@ -152,6 +154,42 @@ describe("WorkspaceDrawer", () => {
     expect(getSession().activeWorkspaceId).toBe("ws_new");
     const { toastStore } = await import("../shell/toast");
     expect(toastStore.get()).toBe("Created Client X — you're in it now");
+  });
+
+  it("lists a workspace created in one workspace in every other's drawer at once", async () => {
+    const drawer = () =>
+      render(
+        <CacheProvider>
+          <MemoryRouter>
+            <WorkspaceDrawer onClose={() => undefined} />
+          </MemoryRouter>
+        </CacheProvider>,
+      );
+    drawer();
+    fireEvent.click(await screen.findByRole("button", { name: "Halcyr Demo · member" }, { timeout: 5000 }));
+    cleanup();
+    setActiveWorkspace("ws_me");
+    drawer();
+    fireEvent.click(await screen.findByRole("button", { name: "New workspace" }));
+    answer = () =>
+      Response.json({
+        workspaces: [
+          { workspace_id: "ws_me", name: "Personal workspace", role: "owner" },
+          { workspace_id: "ws_demo", name: "Halcyr Demo", role: "member" },
+          { workspace_id: "ws_new", name: "Client X", role: "owner" },
+        ],
+      });
+    fireEvent.change(screen.getByPlaceholderText("Client X"), { target: { value: "Client X" } });
+    fireEvent.click(screen.getByRole("button", { name: "Create workspace" }));
+    await vi.waitFor(() => expect(getSession().activeWorkspaceId).toBe("ws_new"));
+    cleanup();
+    // Back in workspaces whose drawers listed the workspaces a moment before the new one existed.
+    for (const id of ["ws_me", "ws_demo"]) {
+      setActiveWorkspace(id);
+      drawer();
+      expect(await screen.findByRole("button", { name: "Client X · owner" })).toBeInTheDocument();
+      cleanup();
+    }
   });
 
   it("keeps the dialog open with the failure in place", async () => {

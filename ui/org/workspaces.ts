@@ -2,6 +2,8 @@
 import { useQuery } from "@tanstack/react-query";
 import { apiClient } from "../core/apiClient";
 import { ProblemError, isProblemDocument } from "../core/problem";
+import { createQueryCache } from "../core/queryCache";
+import { getSession, subscribeSession } from "../core/session";
 
 export interface Workspace {
   workspace_id: string;
@@ -37,6 +39,26 @@ export async function listWorkspaces(): Promise<Workspace[]> {
   return workspacesFromWire(data);
 }
 
+/**
+ * The list belongs to the account, not to the active workspace, so it lives in one cache of its
+ * own: a workspace created, joined, renamed or deleted shows in the drawer of every workspace, not
+ * only in the one active at the time. Another sign-in starts it afresh.
+ */
+export const accountCache = createQueryCache();
+accountCache.mount();
+let cachedFor = getSession().accessToken;
+subscribeSession(() => {
+  const token = getSession().accessToken;
+  if (token === cachedFor) return;
+  cachedFor = token;
+  accountCache.clear();
+});
+
 export function useWorkspaces(enabled = true) {
-  return useQuery({ queryKey: WORKSPACES_KEY, queryFn: listWorkspaces, enabled });
+  return useQuery({ queryKey: WORKSPACES_KEY, queryFn: listWorkspaces, enabled }, accountCache);
+}
+
+/** Lists the workspaces again, for every workspace's screens (after a create, join, rename or delete). */
+export function refreshWorkspaces(): Promise<void> {
+  return accountCache.invalidateQueries({ queryKey: WORKSPACES_KEY });
 }

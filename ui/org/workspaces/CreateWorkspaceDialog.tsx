@@ -4,6 +4,7 @@ import { Icon } from "../../shell/Icon";
 import { show } from "../../shell/toast";
 import { useModal } from "../../shell/trapFocus";
 import { switchWorkspace } from "../switchWorkspace";
+import { refreshWorkspaces } from "../workspaces";
 import { createWorkspace } from "./api";
 import { messageOr } from "./rules";
 import "./workspaces.css";
@@ -19,6 +20,7 @@ export function CreateWorkspaceDialog({ onClose }: { onClose: () => void }) {
   const create = useMutation({
     mutationFn: (n: string) => createWorkspace(n),
     onSuccess: (ws) => {
+      void refreshWorkspaces();
       switchWorkspace(ws.workspace_id);
       show(`Created ${ws.name} — you're in it now`);
       onClose();

@@ -4,6 +4,7 @@ import { useMutation } from "@tanstack/react-query";
 import { useNavigate } from "react-router";
 import { useSession } from "../../core/useSession";
 import { switchWorkspace } from "../switchWorkspace";
+import { refreshWorkspaces } from "../workspaces";
 import { acceptInvite, useInvitePreview, type InvitePreview } from "./api";
 import { savePendingInvite } from "./pendingInvite";
 import { countText, messageOr } from "./rules";
@@ -74,6 +75,7 @@ function PendingInvite({ token, invite }: { token: string; invite: InvitePreview
   const accept = useMutation({
     mutationFn: () => acceptInvite(token),
     onSuccess: (joined) => {
+      void refreshWorkspaces();
       switchWorkspace(joined.workspace_id);
       navigate("/", { replace: true });
     },

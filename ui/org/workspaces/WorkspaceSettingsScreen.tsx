@@ -1,14 +1,14 @@
 // The settings of the active workspace: identity and photo, channels, members and invites,
 // machines and, for admins, deletion.
 import { useState } from "react";
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useMutation } from "@tanstack/react-query";
 import { Link, useNavigate } from "react-router";
 import { useSession } from "../../core/useSession";
 import { show } from "../../shell/toast";
 import { useProjects } from "../projects/queries";
 import { switchWorkspace } from "../switchWorkspace";
-import { useWorkspaces, type Workspace } from "../workspaces";
-import { deleteWorkspace, renameWorkspace, workspaceKeys } from "./api";
+import { refreshWorkspaces, useWorkspaces, type Workspace } from "../workspaces";
+import { deleteWorkspace, renameWorkspace } from "./api";
 import { ChannelsSection } from "./ChannelsSection";
 import { MembersSection } from "./MembersSection";
 import { PhotoControl } from "./PhotoControl";
@@ -80,13 +80,12 @@ function Settings({ workspace, projects, projectsError, mySub }: SettingsProps) 
 }
 
 function IdentitySection({ workspace, isAdmin }: { workspace: Workspace; isAdmin: boolean }) {
-  const cache = useQueryClient();
   const [name, setName] = useState(workspace.name);
   const [error, setError] = useState<string | null>(null);
   const rename = useMutation({
     mutationFn: (next: string) => renameWorkspace(workspace.workspace_id, next),
     onSuccess: (_, next) => {
-      void cache.invalidateQueries({ queryKey: workspaceKeys.list });
+      void refreshWorkspaces();
       show(`Workspace renamed to ${next}`);
     },
     onError: (e) => {
@@ -147,7 +146,6 @@ function MachinesSection() {
 
 function DeleteSection({ workspace }: { workspace: Workspace }) {
   const navigate = useNavigate();
-  const cache = useQueryClient();
   const { activeWorkspaceId } = useSession();
   const [confirming, setConfirming] = useState(false);
   const [typed, setTyped] = useState("");
@@ -155,7 +153,7 @@ function DeleteSection({ workspace }: { workspace: Workspace }) {
   const remove = useMutation({
     mutationFn: () => deleteWorkspace(workspace.workspace_id),
     onSuccess: () => {
-      void cache.invalidateQueries({ queryKey: workspaceKeys.list });
+      void refreshWorkspaces();
       if (activeWorkspaceId === workspace.workspace_id) switchWorkspace(null);
       show("Workspace deleted");
       navigate("/");
