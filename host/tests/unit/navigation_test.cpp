@@ -149,13 +149,17 @@ TEST(ContentSecurityPolicy, ForbidsInlineAndForeignScriptAndNamesOnlyTheService)
   EXPECT_EQ(policy,
             "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
             "img-src 'self' https://app.halcyr.example data: blob:; font-src 'self' data:; "
-            "connect-src 'self' https://app.halcyr.example; worker-src 'self'; "
+            "connect-src 'self' https://app.halcyr.example wss://app.halcyr.example; worker-src 'self'; "
             "frame-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'self'; "
             "frame-ancestors 'none'");
   // No service of its own: the page's origin alone.
   EXPECT_EQ(interfaceContentSecurityPolicy("").find("connect-src 'self'; "),
             interfaceContentSecurityPolicy("").find("connect-src"));
-  for (const char* broad : {"'unsafe-eval'", "*", "https:", "http:"}) {
+  // The terminal channels reach a plain-HTTP service as ws:.
+  EXPECT_NE(interfaceContentSecurityPolicy("http://127.0.0.1:8443").find("connect-src 'self' http://127.0.0.1:8443 ws://127.0.0.1:8443; "),
+            std::string::npos);
+  EXPECT_EQ(webSocketOrigin("kestrow://app"), "");
+  for (const char* broad : {"'unsafe-eval'", "*", "https:", "http:", "ws:", "wss:"}) {
     EXPECT_EQ(policy.find(std::string(" ") + broad + " "), std::string::npos) << broad;
     EXPECT_EQ(policy.find(std::string(" ") + broad + ";"), std::string::npos) << broad;
   }
