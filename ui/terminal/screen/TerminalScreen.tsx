@@ -17,7 +17,7 @@ import type { FeedActions } from "../feed/FeedItemView";
 import { browserSocket, type SocketFactory } from "../wire/channel";
 import { dispatchTask, reopenSession, setDepth, setModel, uploadFiles } from "../wire/endpoints";
 import { mergeRow, useWorkSessions, workSessionKeys } from "../wire/queries";
-import { closeInProgress, closeStopped, type WorkSession } from "../wire/records";
+import { closeInProgress, closeStopped, isBackground, type WorkSession } from "../wire/records";
 import { composeTurn, isUploading, unseenFiles, uploadFailureText, type Attachment } from "./attachments";
 import { Composer } from "./Composer";
 import { feedKey, sessionFeeds, useBusySlugs, useSessionFeed } from "./feedStore";
@@ -49,8 +49,35 @@ const inTextField = (target: EventTarget | null): boolean => {
 const uploadSizes = new Map<string, number>();
 let chipIds = 0;
 
-function TabFeed({ workspace, slug, hidden, actions, pinSignal }: { workspace: string; slug: string; hidden: boolean; actions: FeedActions; pinSignal: number }) {
-  const feed = useSessionFeed(sessionFeeds, feedKey(workspace, slug));
+interface TabFeedProps {
+  hub: TabChannels;
+  workspace: string;
+  slug: string;
+  hidden: boolean;
+  pinSignal: number;
+  showNote: (words: string) => void;
+}
+
+function TabFeed({ hub, workspace, slug, hidden, pinSignal, showNote }: TabFeedProps) {
+  const key = feedKey(workspace, slug);
+  const feed = useSessionFeed(sessionFeeds, key);
+  // Kept while the channels stay, so the feed's items are not redrawn on every screen render.
+  const actions = useMemo<FeedActions>(
+    () => ({
+      sendTurn: (turn) => {
+        if (hub.agent(slug)?.sendTurn(turn)) sessionFeeds.sent(key);
+        else toast("Halcyr is reconnecting — try again in a moment.");
+      },
+      openBackground: () => undefined,
+      decideRoute: (routeId, decision) => {
+        const sent = !!hub.agent(slug)?.decideRoute(routeId, decision);
+        if (!sent) showNote("Halcyr is reconnecting — try again in a moment.");
+        return sent;
+      },
+      uploadSize: (path) => uploadSizes.get(path),
+    }),
+    [hub, key, slug, showNote],
+  );
   return (
     <div className="term-feed" hidden={hidden}>
       <FeedView items={feed.items} status={feed.status} live={feed.live} hasEarlier={false} actions={actions} pinSignal={pinSignal} />
@@ -278,26 +305,13 @@ export default function TerminalScreen() {
     try {
       const record = s.status === "dormant" ? await reopenSession(s.slug) : s;
       if (s.status === "dormant") mergeRow(cache, s.slug, record);
-      sessionTabs.open({ slug: s.slug, project: s.project_ref ?? "", epic: s.epic_ref ?? "", branch: record.branch ?? s.branch ?? "", model: record.model ?? s.model ?? "", bg: s.origin !== undefined && s.origin !== "direct" });
+      sessionTabs.open({ slug: s.slug, project: s.project_ref ?? "", epic: s.epic_ref ?? "", branch: record.branch ?? s.branch ?? "", model: record.model ?? s.model ?? "", bg: isBackground(s) });
       setListFor(null);
     } catch (error) {
       toast(errorText(error) ?? "Reopening the session failed");
     }
   };
 
-  const feedActions = (tabSlug: string): FeedActions => ({
-    sendTurn: (turn) => {
-      if (hub.agent(tabSlug)?.sendTurn(turn)) sessionFeeds.sent(feedKey(workspace, tabSlug));
-      else toast("Halcyr is reconnecting — try again in a moment.");
-    },
-    openBackground: () => undefined,
-    decideRoute: (routeId, decision) => {
-      const sent = !!hub.agent(tabSlug)?.decideRoute(routeId, decision);
-      if (!sent) showNote("Halcyr is reconnecting — try again in a moment.");
-      return sent;
-    },
-    uploadSize: (path) => uploadSizes.get(path),
-  });
 
   // ---- keyboard, paste and drop anywhere on the screen ---------------------------------------
 
@@ -395,7 +409,7 @@ export default function TerminalScreen() {
             const shown = t.slug === slug;
             return (
               <div key={t.slug} className="term-tab-pane" hidden={!shown}>
-                <TabFeed workspace={workspace} slug={t.slug} hidden={!!raw[t.slug]} actions={feedActions(t.slug)} pinSignal={shown ? pinSignal : 0} />
+                <TabFeed hub={hub} workspace={workspace} slug={t.slug} hidden={!!raw[t.slug]} pinSignal={shown ? pinSignal : 0} showNote={showNote} />
                 <RawTerminal channel={hub.attach(t.slug)} visible={shown && !!raw[t.slug]} label={`shell in ${t.slug}`} />
               </div>
             );

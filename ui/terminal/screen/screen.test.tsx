@@ -142,7 +142,8 @@ describe("terminal screen", () => {
       channel("agent", "alpha").message(answer);
       channel("agent", "alpha").message(answer);
     });
-    expect(await screen.findAllByText("On it.")).toHaveLength(1);
+    // The first prose waits for the Markdown renderer to load; the wait is a guard against a hang.
+    expect(await screen.findAllByText("On it.", {}, { timeout: 15_000 })).toHaveLength(1);
     act(() => channel("agent", "alpha").message(JSON.stringify({ t: "ev", seq: 2, e: { type: "system", subtype: "send_refused", text: "retry me" } })));
     expect(toastStore.get()).toBe("Terminal is restarting — retry shortly.");
     expect(composer()).toHaveValue("retry me");
@@ -224,6 +225,23 @@ describe("terminal screen", () => {
     await waitFor(() => expect(toastStore.get()).toBe("Dispatched background agent alpha-bg-1"));
     expect(note()).toHaveTextContent("→ background agent spawned: alpha-bg-1");
     expect(screen.queryByRole("region", { name: "route to a background agent" })).toBeNull();
+  });
+
+  it("Cmd or Ctrl with Enter dispatches the text as a background agent; a failure keeps it", async () => {
+    let ok = true;
+    extra = (req) =>
+      new URL(req.url).pathname === "/v1/work-sessions/alpha/dispatch" ? (ok ? Response.json({ slug: "alpha-bg-2" }) : new Response(null, { status: 502 })) : null!;
+    await attached();
+    type("write the release notes");
+    enter({ ctrlKey: true });
+    await waitFor(() => expect(toastStore.get()).toBe("Dispatched background agent alpha-bg-2"));
+    expect(composer()).toHaveValue("");
+    ok = false;
+    type("again");
+    enter({ metaKey: true });
+    await waitFor(() => expect(toastStore.get()).toBe("work-session request failed (502)"));
+    expect(composer()).toHaveValue("again");
+    expect(channel("agent", "alpha").sent).toEqual([]);
   });
 
   it("a failed depth change says why and keeps the screen", async () => {
