@@ -34,7 +34,16 @@ const READ_FRAME_MS = 110;
 /** Attached-file blocks already revealed once in this run of the application. */
 const revealedBlocks = new Set<string>();
 
+/** Each item carries its id, so a search hit or a request row can bring it into view. */
 export const FeedItemView = memo(function FeedItemView(props: ViewProps) {
+  return (
+    <div className="feed-item" data-feed-item={props.item.id}>
+      <ItemBody {...props} />
+    </div>
+  );
+});
+
+function ItemBody(props: ViewProps) {
   const { item } = props;
   switch (item.kind) {
     case "user":
@@ -57,7 +66,7 @@ export const FeedItemView = memo(function FeedItemView(props: ViewProps) {
     case "route":
       return <RouteCard item={item} live={props.live} actions={props.actions} />;
   }
-});
+}
 
 function UserRow({ item, live, actions, reducedMotion }: ViewProps & { item: UserItem }) {
   const { pieces, attached } = userPieces(item.text);

@@ -2,6 +2,7 @@
 // and the key hints.
 import { Fragment } from "react";
 import { limitsMeter } from "../feed/feedText";
+import { closingNote } from "../sessions/pendingCloses";
 import type { FeedStatus } from "../feed/feedStatus";
 import { stateWords, type ChannelState } from "../wire/channel";
 
@@ -9,6 +10,9 @@ interface Props {
   state: ChannelState | null;
   status: FeedStatus | null;
   note: string | null;
+  /** Sessions whose "Close & finish" waits out its grace period. */
+  closing: readonly string[];
+  onUndo: (slug: string) => void;
   attached: number;
   onReconnect: () => void;
 }
@@ -16,9 +20,10 @@ interface Props {
 const HINTS: ReadonlyArray<[string, string]> = [
   ["⌘T", "new tab"],
   ["1-9", "switch"],
+  ["⌘F", "search"],
 ];
 
-export function StatusLine({ state, status, note, attached, onReconnect }: Props) {
+export function StatusLine({ state, status, note, closing, onUndo, attached, onReconnect }: Props) {
   const words = stateWords(state);
   const offer = state === "disconnected" || state === "gone";
   const cells = status ? limitsMeter(status.fiveHour, status.sevenDay) : [];
@@ -41,6 +46,14 @@ export function StatusLine({ state, status, note, attached, onReconnect }: Props
       <span className="term-note" role="status" aria-live="polite">
         {note ?? ""}
       </span>
+      {closing.map((slug) => (
+        <span key={slug} className="term-closing" role="status">
+          {closingNote(slug)}{" "}
+          <button type="button" className="term-undo" onClick={() => onUndo(slug)}>
+            undo
+          </button>
+        </span>
+      ))}
       <span className="term-attached">{`⇄ ${attached} attached`}</span>
       <span className="term-hints">
         {HINTS.map(([key, word], i) => (

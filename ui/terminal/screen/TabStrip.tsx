@@ -1,4 +1,6 @@
-// One tab per open session, and the "+" that opens the session list.
+// One tab per open session (its menu on a right click or the context-menu key), and the "+"
+// that opens the new-session picker.
+import type { RefObject } from "react";
 import type { ChannelState } from "../wire/channel";
 import { stateWords } from "../wire/channel";
 import type { SessionTab } from "./tabsStore";
@@ -15,13 +17,14 @@ interface Props {
   marks: (slug: string) => TabMarks;
   onShow: (slug: string) => void;
   onClose: (slug: string) => void;
+  onMenu: (slug: string, at: { x: number; y: number }) => void;
   onSessions: () => void;
-  sessionsOpen: boolean;
+  addRef: RefObject<HTMLButtonElement | null>;
 }
 
 export const tabTooltip = (t: SessionTab): string => `${t.slug}${t.project ? ` · ${t.project}` : ""}${t.epic ? ` ▸ ${t.epic}` : ""}`;
 
-export function TabStrip({ tabs, activeSlug, marks, onShow, onClose, onSessions, sessionsOpen }: Props) {
+export function TabStrip({ tabs, activeSlug, marks, onShow, onClose, onMenu, onSessions, addRef }: Props) {
   return (
     <div className="term-tabs" role="tablist" aria-label="sessions">
       {tabs.map((t, i) => {
@@ -29,7 +32,20 @@ export function TabStrip({ tabs, activeSlug, marks, onShow, onClose, onSessions,
         const active = t.slug === activeSlug;
         return (
           <div key={t.slug} className={`term-tab${active ? " term-tab-active" : ""}`}>
-            <button type="button" role="tab" aria-selected={active} title={tabTooltip(t)} onClick={() => onShow(t.slug)}>
+            <button
+              type="button"
+              role="tab"
+              aria-selected={active}
+              aria-haspopup="menu"
+              title={tabTooltip(t)}
+              onClick={() => onShow(t.slug)}
+              onContextMenu={(e) => {
+                e.preventDefault();
+                // From the keyboard the event has no pointer place: the menu opens under the tab.
+                const r = e.currentTarget.getBoundingClientRect();
+                onMenu(t.slug, e.clientX || e.clientY ? { x: e.clientX, y: e.clientY } : { x: r.left, y: r.bottom });
+              }}
+            >
               <span className="term-tab-pos">{i + 1}</span> <span className="term-tab-slug">{t.slug}</span>
               {t.project && <span className="term-tab-meta"> {t.project}</span>}
               {t.epic && <span className="term-tab-meta"> {t.epic}</span>}
@@ -44,7 +60,7 @@ export function TabStrip({ tabs, activeSlug, marks, onShow, onClose, onSessions,
           </div>
         );
       })}
-      <button type="button" className="term-tab-add" title="sessions (⌘T)" aria-expanded={sessionsOpen} onClick={onSessions}>
+      <button ref={addRef} type="button" className="term-tab-add" title="new session (⌘T)" aria-label="New session" onClick={onSessions}>
         +
       </button>
     </div>

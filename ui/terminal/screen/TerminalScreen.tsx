@@ -15,8 +15,8 @@ import { show as toast } from "../../shell/toast";
 import { FeedView } from "../feed/FeedView";
 import type { FeedActions } from "../feed/FeedItemView";
 import { browserSocket, type SocketFactory } from "../wire/channel";
-import { dispatchTask, reopenSession, setDepth, setModel, uploadFiles } from "../wire/endpoints";
-import { mergeRow, useWorkSessions, workSessionKeys } from "../wire/queries";
+import { cancelClose, closeSession, dispatchTask, reopenSession, setDepth, setModel, uploadFiles } from "../wire/endpoints";
+import { mergeRow, useSessionDetail, useWorkSessions, workSessionKeys } from "../wire/queries";
 import { closeInProgress, closeStopped, isBackground, type WorkSession } from "../wire/records";
 import { composeTurn, isUploading, unseenFiles, uploadFailureText, type Attachment } from "./attachments";
 import { Composer } from "./Composer";
@@ -24,11 +24,17 @@ import { feedKey, sessionFeeds, useBusySlugs, useSessionFeed } from "./feedStore
 import { buildModelVendors, depthOf, matchModel, modelChoices, shownModel, type Depth } from "./models";
 import { RawTerminal } from "./RawTerminal";
 import { ModelSwitch } from "./ModelSwitch";
-import { SessionList } from "./SessionList";
 import { isKnownCommand, readCommand } from "./slash";
 import { StatusLine } from "./StatusLine";
 import { TabChannels, type TabLink } from "./tabChannels";
 import { TabStrip } from "./TabStrip";
+import { CloseProgressBlock } from "../sessions/CloseProgressBlock";
+import { showsClose } from "../sessions/closeProgress";
+import { useSessionControls } from "../sessions/useSessionControls";
+import { WorktreeFilesDialog } from "../files/WorktreeFilesDialog";
+import { SessionSearchDialog } from "../search/SessionSearchDialog";
+import type { Hit } from "../search/searchRules";
+import { turnForSeq } from "../tracker/requestList";
 import { sessionTabs, useSessionTabs } from "./tabsStore";
 import "./terminal.css";
 
@@ -103,10 +109,8 @@ export default function TerminalScreen() {
   const [note, setNote] = useState<string | null>(null);
   const [route, setRoute] = useState<string | null>(null);
   const [dispatching, setDispatching] = useState(false);
-  // The session list belongs to the workspace it was opened in.
-  const [listFor, setListFor] = useState<string | null>(null);
-  const listOpen = listFor === workspace;
-  const toggleList = () => setListFor((f) => (f === workspace ? null : workspace));
+  const addButton = useRef<HTMLButtonElement>(null);
+  const [overlay, setOverlay] = useState<{ kind: "files" } | { kind: "search" } | null>(null);
   const [dragging, setDragging] = useState(false);
   const [pinSignal, setPinSignal] = useState(0);
   const [focusSignal, setFocusSignal] = useState(0);
@@ -300,28 +304,48 @@ export default function TerminalScreen() {
     else channel?.reconnect();
   };
 
-  const attachSession = async (s: WorkSession) => {
-    if (!s.slug) return;
-    try {
-      const record = s.status === "dormant" ? await reopenSession(s.slug) : s;
-      if (s.status === "dormant") mergeRow(cache, s.slug, record);
-      sessionTabs.open({ slug: s.slug, project: s.project_ref ?? "", epic: s.epic_ref ?? "", branch: record.branch ?? s.branch ?? "", model: record.model ?? s.model ?? "", bg: isBackground(s) });
-      setListFor(null);
-    } catch (error) {
-      toast(errorText(error) ?? "Reopening the session failed");
-    }
+  // ---- opening, closing and inspecting sessions ---------------------------------------------
+
+  const controls = useSessionControls({
+    openTab: useCallback((s: WorkSession) => {
+      if (!s.slug) return;
+      sessionTabs.open({ slug: s.slug, project: s.project_ref ?? "", epic: s.epic_ref ?? "", branch: s.branch ?? "", model: s.model ?? "", bg: isBackground(s) });
+      setFocusSignal((n) => n + 1);
+    }, []),
+    detachTab: useCallback((target: string) => sessionTabs.close(target), []),
+    showClose: useCallback((target: string) => sessionTabs.setActive(target), []),
+    note: showNote,
+    openSlugs: useMemo(() => new Set(tabs.map((t) => t.slug)), [tabs]),
+    closing: (target: string) => {
+      const r = rows?.find((x) => x.slug === target);
+      return closeInProgress(r);
+    },
+  });
+  const detail = useSessionDetail(slug, cache);
+  const closeRecord = detail.data ?? row;
+
+  /** Brings a feed item, or the stored turn nearest a sequence number, into the middle of the feed. */
+  const jump = (to: Hit["jump"]) => {
+    const id = "item" in to ? to.item : turnForSeq(shownFeed.items.flatMap((i) => (i.kind === "user" ? [{ id: i.id, text: i.text, seq: i.seq }] : [])), to.seq)?.id;
+    if (!id) return;
+    document.querySelector(`[data-feed-item="${CSS.escape(id)}"]`)?.scrollIntoView({ block: "center" });
   };
 
 
   // ---- keyboard, paste and drop anywhere on the screen ---------------------------------------
 
-  const keys = useLatest({ tabs, workspace });
+  const keys = useLatest({ tabs, workspace, slug, openPicker: controls.openPicker });
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const mod = e.metaKey || e.ctrlKey;
       if (mod && !e.shiftKey && e.key.toLowerCase() === "t") {
         e.preventDefault();
-        setListFor((f) => (f === keys.current.workspace ? null : keys.current.workspace));
+        keys.current.openPicker(addButton);
+        return;
+      }
+      if (mod && !e.shiftKey && e.key.toLowerCase() === "f" && keys.current.slug) {
+        e.preventDefault();
+        setOverlay({ kind: "search" });
         return;
       }
       if (!mod && !e.altKey && /^[1-9]$/.test(e.key) && !inTextField(e.target)) {
@@ -384,6 +408,14 @@ export default function TerminalScreen() {
         <span className="term-identity">
           {[workspaceName, tab?.project || row?.project_ref || "—", tab?.epic || row?.epic_ref || "—", row?.branch || tab?.branch || "—"].join(" ▸ ")}
         </span>
+        <span className="term-top-tools">
+          <button type="button" className="term-tool" disabled={!slug} title="search this session (⌘F)" onClick={() => setOverlay({ kind: "search" })}>
+            search
+          </button>
+          <button type="button" className="term-tool" disabled={!slug} onClick={() => setOverlay({ kind: "files" })}>
+            worktree ›
+          </button>
+        </span>
         <ModelSwitch vendors={vendors} current={model} disabled={!slug} onChoose={(m) => void switchModel(m)} />
       </header>
       <TabStrip
@@ -392,10 +424,27 @@ export default function TerminalScreen() {
         marks={marks}
         onShow={(s) => sessionTabs.setActive(s)}
         onClose={(s) => sessionTabs.close(s)}
-        onSessions={toggleList}
-        sessionsOpen={listOpen}
+        onMenu={controls.openMenu}
+        addRef={addButton}
+        onSessions={() => controls.openPicker(addButton)}
       />
-      {listOpen && <SessionList sessions={rows} loading={list.isPending} error={list.error ? errorText(list.error) ?? "work-session list failed" : null} onAttach={attachSession} onClose={() => setListFor(null)} />}
+      {controls.overlays}
+      {slug && overlay?.kind === "files" && <WorktreeFilesDialog slug={slug} onClose={() => setOverlay(null)} />}
+      {slug && overlay?.kind === "search" && <SessionSearchDialog slug={slug} items={shownFeed.items} onJump={jump} onClose={() => setOverlay(null)} />}
+      {slug && closeRecord && showsClose(closeRecord) && (
+        <CloseProgressBlock
+          record={closeRecord}
+          onRetry={async () => {
+            mergeRow(cache, slug, await closeSession(slug));
+            void cache.invalidateQueries({ queryKey: workSessionKeys.one(slug) });
+          }}
+          onCancel={async () => {
+            mergeRow(cache, slug, await cancelClose(slug));
+            void cache.invalidateQueries({ queryKey: workSessionKeys.one(slug) });
+          }}
+          onDiscard={() => controls.discard(slug)}
+        />
+      )}
       <main className="term-pane">
         {tabs.length === 0 || tabsWorkspace !== workspace ? (
           <div className="term-empty">
@@ -444,7 +493,15 @@ export default function TerminalScreen() {
         onRouteCancel={() => setRoute(null)}
         focusSignal={focusSignal}
       />
-      <StatusLine state={shownState} status={slug ? shownFeed.status : null} note={note} attached={rawMode ? link.attached : 0} onReconnect={reconnectShown} />
+      <StatusLine
+        state={shownState}
+        status={slug ? shownFeed.status : null}
+        note={note}
+        closing={controls.pending.map((c) => c.slug)}
+        onUndo={controls.undo}
+        attached={rawMode ? link.attached : 0}
+        onReconnect={reconnectShown}
+      />
       {dragging && (
         <div className="term-drop" role="status">
           {slug ? "Drop to attach to this session" : "Open a session first (⌘T)"}

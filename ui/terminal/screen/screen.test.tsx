@@ -102,6 +102,33 @@ async function attached(slug = "alpha") {
   await screen.findByText("Claude Opus");
 }
 
+describe("closing from the tab menu", () => {
+  it("waits five seconds with an undo, then sends the close to the workspace it was asked in", async () => {
+    const path = (req: Request) => new URL(req.url).pathname;
+    extra = (req) => (path(req) === "/v1/work-sessions/alpha/close" || path(req) === "/v1/work-sessions/alpha" ? Response.json({ ...rows[0], close_state: "requested" }) : null!);
+    await attached();
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const menu = () => {
+      fireEvent.contextMenu(screen.getByRole("tab", { name: /alpha/ }), { clientX: 40, clientY: 30 });
+      fireEvent.click(screen.getByRole("menuitem", { name: /Close & finish/ }));
+    };
+    menu();
+    const status = screen.getByRole("contentinfo", { name: "session status" });
+    expect(within(status).getByText(/Closing alpha/)).toBeInTheDocument();
+    fireEvent.click(within(status).getByRole("button", { name: "undo" }));
+    await act(async () => vi.advanceTimersByTime(6000));
+    const closes = () => asked.filter((r) => new URL(r.url).pathname === "/v1/work-sessions/alpha/close");
+    expect(closes()).toHaveLength(0);
+    menu();
+    await act(async () => vi.advanceTimersByTime(5000));
+    expect(closes()).toHaveLength(1);
+    expect(closes()[0]!.headers.get("x-halcyr-workspace")).toBe("ws1");
+    for (let i = 0; i < 5; i++) await act(async () => vi.advanceTimersByTimeAsync(50));
+    expect(screen.getByText(/Close requested — starting/)).toBeInTheDocument();
+    expect(within(status).queryByText(/Closing alpha/)).toBeNull();
+  });
+});
+
 describe("terminal screen", () => {
   it("without a session it says so and refuses to send", async () => {
     sessionTabs.selectWorkspace("ws1");
@@ -114,14 +141,15 @@ describe("terminal screen", () => {
     expect(screen.getByRole("button", { name: "attach files" })).toBeDisabled();
   });
 
-  it("attaches a session from the list, reopening a dormant one, and connects both channels", async () => {
+  it("resumes a session from the picker, reopening a dormant one, and connects both channels", async () => {
     extra = (req) => (new URL(req.url).pathname === "/v1/work-sessions/beta/reopen" ? Response.json({ ...rows[1], status: "active" }) : null!);
     sessionTabs.selectWorkspace("ws1");
     show();
-    fireEvent.click(screen.getByRole("button", { name: "+" }));
-    const list = await screen.findByRole("region", { name: "work sessions" });
-    expect(within(list).queryByText("gone-one")).toBeNull();
-    fireEvent.click(await within(list).findByText("beta"));
+    fireEvent.click(screen.getByRole("button", { name: "New session" }));
+    const picker = await screen.findByRole("dialog", { name: "New session" });
+    await within(picker).findByText("beta");
+    expect(within(picker).queryByText("gone-one")).toBeNull();
+    fireEvent.click(within(picker).getByText("beta"));
     await screen.findByRole("tab", { name: /beta/ });
     expect(asked.some((r) => r.method === "POST" && new URL(r.url).pathname === "/v1/work-sessions/beta/reopen")).toBe(true);
     expect(channel("agent", "beta").url).toBe("ws://127.0.0.1:8443/v1/terminal/agent?session=beta&workspace=ws1");

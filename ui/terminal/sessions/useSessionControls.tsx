@@ -32,6 +32,8 @@ interface Options {
 export interface SessionControls {
   openPicker: (anchor: RefObject<HTMLElement | null>) => void;
   openMenu: (slug: string, at: { x: number; y: number }) => void;
+  /** Asks first, in the discard dialog. */
+  discard: (slug: string) => void;
   closeFinish: (slug: string) => void;
   /** The closes waiting out their grace period, for the status line's "Closing {slug}" and "undo". */
   pending: readonly PendingClose[];
@@ -151,6 +153,7 @@ export function useSessionControls({ openTab, detachTab, showClose, note, openSl
   return {
     openPicker: setPickerAnchor,
     openMenu: (slug, at) => setMenu({ slug, at }),
+    discard: setDiscarding,
     closeFinish,
     pending,
     undo: closes.undo,
