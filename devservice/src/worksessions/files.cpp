@@ -23,14 +23,13 @@ EntryPage page_entries(std::vector<WorktreeEntry> entries, const std::string& af
   return page;
 }
 
-std::vector<WorktreeEntry> list_folder(const fs::path& worktree_root, const fs::path& folder) {
+std::vector<WorktreeEntry> list_folder(const std::string& relative_folder, const fs::path& folder) {
   std::vector<WorktreeEntry> out;
-  const fs::path root = fs::canonical(worktree_root);
   for (const auto& item : fs::directory_iterator(folder)) {
-    const fs::path relative = fs::relative(item.path(), root);
-    if (relative == ".git") continue;
+    const std::string name = item.path().filename().string();
+    if (relative_folder.empty() && name == ".git") continue;
     WorktreeEntry e;
-    e.path = relative.generic_string();
+    e.path = relative_folder.empty() ? name : relative_folder + "/" + name;
     std::error_code ec;
     const auto status = item.symlink_status(ec);
     e.is_dir = fs::is_directory(status);

@@ -24,9 +24,10 @@ struct EntryPage {
 // Entries sorted by path; those after `after` (a path of the previous page), at most `limit`.
 EntryPage page_entries(std::vector<WorktreeEntry> entries, const std::string& after, std::size_t limit);
 
-// The entries of `folder` (a real folder inside the worktree) named relative to
-// the worktree; the root's ".git" is left out. Symbolic links are listed as files.
-std::vector<WorktreeEntry> list_folder(const std::filesystem::path& worktree_root,
+// The entries of `folder` (the real location of `relative_folder`, "" for the root),
+// named relative to the worktree; the root's ".git" is left out. Symbolic links are
+// listed as files.
+std::vector<WorktreeEntry> list_folder(const std::string& relative_folder,
                                        const std::filesystem::path& folder);
 
 // Everything changed on the session's branch since `base` and in the working tree

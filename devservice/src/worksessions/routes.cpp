@@ -246,11 +246,12 @@ Response list_files(App& app, Request& request) {
   if (query_text(request, "changed") == "1") {
     entries = changed_entries(s->worktree, WorkSessionStore::kBaseBranch);
   } else {
-    const fs::path folder = confined_or_throw(*s, query_text(request, "path").value_or(""));
+    const std::string relative = query_text(request, "path").value_or("");
+    const fs::path folder = confined_or_throw(*s, relative);
     if (!fs::is_directory(folder)) {
       throw validation_failed({{json::array({"query", "path"}), "must name a folder"}});
     }
-    entries = list_folder(s->worktree, folder);
+    entries = list_folder(relative, folder);
   }
   json out = json::array();
   for (const auto& e : page_entries(std::move(entries), after, limit).entries) {

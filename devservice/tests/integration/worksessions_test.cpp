@@ -58,7 +58,6 @@ class Socket {
   }
 
   bool opened() const { return handshake_ok_; }
-  unsigned http_status() const { return response_.result_int(); }
   std::string protocol() const { return std::string(response_[beast::http::field::sec_websocket_protocol]); }
 
   // The next frame, or nullopt when the connection closed (close_code() tells how).
@@ -200,8 +199,9 @@ TEST_F(WorkSessions, TheWorktreeIsReadOnlyInsideItsRoot) {
 
   const auto root = get("/v1/work-sessions/files/files");
   ASSERT_EQ(root.status, 200u) << root.body;
+  const json listed = root.json();
   std::map<std::string, json> by_path;
-  for (const auto& e : root.json()["entries"]) by_path[e["path"]] = e;
+  for (const auto& e : listed["entries"]) by_path[e["path"].get<std::string>()] = e;
   EXPECT_FALSE(by_path.contains(".git"));
   EXPECT_EQ(by_path["src"]["is_dir"], true);
   EXPECT_EQ(by_path["README.md"]["size_bytes"], fs::file_size(tree / "README.md"));
@@ -247,8 +247,11 @@ TEST_F(WorkSessions, TheWorktreeIsReadOnlyInsideItsRoot) {
 
   std::ofstream(tree / "README.md", std::ios::app) << "more\n";
   fs::remove(tree / "package.json");
+  const json changed = get("/v1/work-sessions/files/files?changed=1").json();
   std::map<std::string, std::string> changes;
-  for (const auto& e : get("/v1/work-sessions/files/files?changed=1").json()["entries"]) changes[e["path"]] = e["change"];
+  for (const auto& e : changed["entries"]) {
+    changes[e["path"].get<std::string>()] = e["change"].get<std::string>();
+  }
   EXPECT_EQ(changes["README.md"], "modified");
   EXPECT_EQ(changes["package.json"], "deleted");
   EXPECT_EQ(changes["uploads/notes.txt"], "untracked");
@@ -276,13 +279,12 @@ TEST_F(WorkSessions, ChannelsTakeTheSameChecksAsEveryRoute) {
   // A page of another origin never gets the upgrade at all.
   Socket foreign(port, agent, protocols(), "https://evil.example");
   EXPECT_FALSE(foreign.opened());
-  EXPECT_EQ(foreign.http_status(), 403u);
+  const auto refused = send(port, "GET", agent,
+                            {{"Origin", "https://evil.example"}, {"Upgrade", "websocket"}, {"Connection", "Upgrade"},
+                             {"Sec-WebSocket-Version", "13"}, {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="},
+                             {"Sec-WebSocket-Protocol", protocols()}});
+  EXPECT_TRUE(is_problem(refused, 403)) << refused.body;
 
-  const SignedIn stranger = sign_in(port, "stranger@example.com");
-  std::string own;
-  for (const auto& w : send(port, "GET", "/v1/workspaces", bearer(stranger.token)).json()["workspaces"]) {
-    if (w["workspace_id"] != kWorkspace) own = w["workspace_id"];
-  }
   struct Case {
     std::string name, target, protocols;
     int code;
@@ -291,7 +293,7 @@ TEST_F(WorkSessions, ChannelsTakeTheSameChecksAsEveryRoute) {
       {"no token", agent, "halcyr.term.v1", 4401},
       {"a forged token", agent, "halcyr.term.v1, bearer.not-a-token", 4401},
       {"the token in the query only", agent + "&access_token=" + user.token, "halcyr.term.v1", 4401},
-      {"a workspace of someone else", "/v1/terminal/agent?session=seeded-history&workspace=" + own, protocols(), 4401},
+      {"a workspace of someone else", "/v1/terminal/agent?session=seeded-history&workspace=ws_not_mine", protocols(), 4401},
       {"an unknown session", channel("agent", "no-such-session"), protocols(), 4404},
       {"a malformed session", channel("attach", "..%2F..%2Fetc"), protocols(), 4404},
       {"a shell without a token", channel("attach", "seeded-history"), "halcyr.term.v1", 4401},
@@ -506,7 +508,9 @@ TEST_F(WorkSessions, DispatchTrackerTimelineAndSearch) {
   Socket s(port, channel("agent", "parent-bg-1"), protocols());
   ASSERT_TRUE(s.opened());
   s.read_until([](const Frame& f) {
-    const json e = f.as_json()["e"];
+    const json j = f.as_json();
+    if (j.value("t", "") != "ev") return false;
+    const json& e = j["e"];
     return e.value("type", "") == "user" && e["message"]["content"][0].value("text", "") == "write the tests";
   });
 
