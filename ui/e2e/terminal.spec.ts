@@ -26,7 +26,8 @@ async function startSession(page: Page, feature: string): Promise<void> {
   workspaces.set(page, (await page.evaluate(() => JSON.parse(localStorage.getItem("halcyr_auth")!).activeWorkspaceId)) as string);
 }
 
-const status = (page: Page) => page.getByRole("contentinfo", { name: "session status" });
+// The status line sits inside the screen's main region, so it is a plain labelled footer there.
+const status = (page: Page) => page.locator('footer[aria-label="session status"]');
 
 const composer = (page: Page) => page.getByRole("textbox", { name: "message" });
 
