@@ -66,9 +66,10 @@ TEST(StaticFilesTypes, ContentTypes) {
 
 TEST(InterfacePolicy, NamesTheServiceByTheAddressItListensOn) {
   const auto v4 = interface_security_policy("127.0.0.1", 8443);
-  EXPECT_NE(v4.find("connect-src 'self' http://127.0.0.1:8443;"), std::string::npos) << v4;
+  // The terminal channels reach the same address as WebSockets.
+  EXPECT_NE(v4.find("connect-src 'self' http://127.0.0.1:8443 ws://127.0.0.1:8443;"), std::string::npos) << v4;
   EXPECT_NE(v4.find("img-src 'self' http://127.0.0.1:8443 data: blob:;"), std::string::npos) << v4;
-  EXPECT_NE(interface_security_policy("::1", 8443).find("connect-src 'self' http://[::1]:8443;"),
+  EXPECT_NE(interface_security_policy("::1", 8443).find("connect-src 'self' http://[::1]:8443 ws://[::1]:8443;"),
             std::string::npos);
   // No port chosen yet: the page's own origin alone.
   EXPECT_NE(interface_security_policy("127.0.0.1", 0).find("connect-src 'self';"),
