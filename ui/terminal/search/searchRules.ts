@@ -1,5 +1,6 @@
 // Session search: scopes and their prefixes, the query sent, answers turned into hits, and the
 // in-view search over the loaded feed with its snippets.
+import { clockTime } from "../clockTime";
 import type { FeedItem } from "../feed/feedItems";
 import type { SearchHit as ServiceHit } from "../wire/records";
 
@@ -125,12 +126,7 @@ export const NOTHING: Record<SearchMode, string> = {
   exact: "no match in this session’s indexed history",
 };
 
-/** 24-hour hours and minutes of a time stamp, in local time; "" when unreadable. */
-export function hitTime(ts: string | undefined): string {
-  if (!ts) return "";
-  const d = new Date(ts);
-  if (Number.isNaN(d.getTime())) return "";
-  return `${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
-}
+/** A hit's time: 24-hour hours and minutes, or nothing. */
+export const hitTime = (ts: string | undefined): string => clockTime(ts) ?? "";
 
 export const overflowTitle = (n: number) => `${n} distinct terms were dropped from this range's index — it is searchable, but not exhaustively`;

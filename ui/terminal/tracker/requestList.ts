@@ -1,5 +1,6 @@
 // "Your requests": the operator's turns over time, from the feed and the timeline, newest first,
 // with day separators and the plan's phase markers, shown fifteen at a time.
+import { clockTime } from "../clockTime";
 import type { PlanStep } from "./trackerRules";
 
 export const REQUEST_PAGE = 15;
@@ -43,11 +44,7 @@ const DAY_FORMAT = new Intl.DateTimeFormat("en-GB", { weekday: "short", day: "nu
 export const dayLabel = (d: Date) => DAY_FORMAT.format(d).replace(",", "");
 
 /** 24-hour hours and minutes, or "—". */
-export function rowTime(ts: string | null): string {
-  const d = ts ? new Date(ts) : null;
-  if (!d || Number.isNaN(d.getTime())) return "—";
-  return `${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
-}
+export const rowTime = (ts: string | null): string => clockTime(ts) ?? "—";
 
 /** Each plan step with related events marks the smallest of them. */
 export function phaseMarkers(steps: readonly PlanStep[]): Extract<RequestLine, { kind: "phase" }>[] {
