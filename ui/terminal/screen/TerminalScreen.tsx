@@ -404,6 +404,7 @@ export default function TerminalScreen() {
 
   return (
     <div className="term-screen">
+      <h1 className="term-sr">Terminal</h1>
       <header className="term-top">
         <span className="term-identity">
           {[workspaceName, tab?.project || row?.project_ref || "—", tab?.epic || row?.epic_ref || "—", row?.branch || tab?.branch || "—"].join(" ▸ ")}
