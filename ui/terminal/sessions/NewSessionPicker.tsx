@@ -3,6 +3,7 @@
 import "./sessions.css";
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import type { Epic, ProjectSummary } from "../../org/projects/records";
+import { useDismiss } from "../../core/useDismiss";
 import { failureText } from "./messages";
 import {
   canStart,
@@ -69,24 +70,8 @@ export function NewSessionPicker({ anchor, drawerRight = 0, sessions, openSlugs,
     box.style.maxHeight = `${place.maxHeight}px`;
   }, [anchor, drawerRight]);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") {
-        e.stopPropagation();
-        onClose();
-      }
-    };
-    const onDown = (e: MouseEvent) => {
-      const target = e.target as Node;
-      if (!ref.current?.contains(target) && !anchor.current?.contains(target)) onClose();
-    };
-    document.addEventListener("keydown", onKey);
-    document.addEventListener("mousedown", onDown);
-    return () => {
-      document.removeEventListener("keydown", onKey);
-      document.removeEventListener("mousedown", onDown);
-    };
-  }, [anchor, onClose]);
+  // Escape or a press outside the picker and its "+" closes it.
+  useDismiss(true, onClose, anchor, ref);
 
   useEffect(() => {
     if (provisioningSince === null) return;

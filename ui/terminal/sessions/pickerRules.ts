@@ -85,15 +85,3 @@ export function pickerPlace(anchor: { left: number; bottom: number }, win: { wid
   const top = anchor.bottom + 6;
   return { left, top, width, maxHeight: Math.max(0, Math.min(480, win.height - 8 - top)) };
 }
-
-/** The open-session request of a record: its refs, and whether it is a background session. */
-export function openRequest(s: { slug?: string; project_ref?: string; epic_ref?: string; branch?: string; model?: string; origin?: string; parent_work_session_id?: string }) {
-  return {
-    slug: s.slug ?? "",
-    project: s.project_ref,
-    epic: s.epic_ref,
-    branch: s.branch,
-    model: s.model,
-    bg: (s.origin !== undefined && s.origin !== "direct") || s.parent_work_session_id !== undefined,
-  };
-}

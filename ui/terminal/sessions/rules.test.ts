@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ProjectSummary } from "../../org/projects/records";
 import { closeView, showsClose, type CloseRecord } from "./closeProgress";
-import { canStart, enterOnEpicStep, epicRows, featureName, footerText, openRequest, pickerPlace, projectLine, projectRows, resumeRows } from "./pickerRules";
+import { canStart, enterOnEpicStep, epicRows, featureName, footerText, pickerPlace, projectLine, projectRows, resumeRows } from "./pickerRules";
 import { isFeatureName, slugify } from "./slug";
 
 describe("slugs", () => {
@@ -82,13 +82,6 @@ describe("the picker's rows", () => {
     ["right of an open drawer", { left: 20, bottom: 40 }, { width: 1200, height: 800 }, 280, { left: 288, top: 46, width: 360, maxHeight: 480 }],
     ["short window", { left: 20, bottom: 40 }, { width: 300, height: 300 }, 0, { left: 8, top: 46, width: 284, maxHeight: 246 }],
   ])("places the picker %s", (_name, anchor, win, drawer, place) => expect(pickerPlace(anchor, win, drawer)).toEqual(place));
-
-  it.each([
-    [{ slug: "a", origin: "direct" }, false],
-    [{ slug: "a" }, false],
-    [{ slug: "a", origin: "dispatch" }, true],
-    [{ slug: "a", origin: "direct", parent_work_session_id: "p" }, true],
-  ])("opens %j as a background session: %s", (record, bg) => expect(openRequest(record).bg).toBe(bg));
 });
 
 describe("the close progress block", () => {
