@@ -184,6 +184,10 @@ class OrgHostTest : public ServiceHostTest {
 TEST_F(OrgHostTest, ANewWorkspaceIsSwitchedToAndATeammateInvitedByEmailJoinsFromTheLink) {
   ASSERT_TRUE(signIn("oskar.lind@example.com"));
   const Account owner = signedIn();
+  // A fresh sign-in asks for "new" until the first answer names the user's workspace.
+  ASSERT_TRUE(waitFor("the first workspace named by the service",
+                      "JSON.parse(localStorage.getItem('halcyr_auth')).activeWorkspaceId"
+                      "?.startsWith('ws_')"));
   const std::string personal = activeWorkspace();
 
   // Created from the drawer, the new workspace is the active one at once.
