@@ -5,6 +5,7 @@ import { useSyncExternalStore } from "react";
 import { foldEvent } from "../feed/foldEvent";
 import type { FeedItem } from "../feed/feedItems";
 import { initialStatus, onSend, onStop, statusOnEvent, type FeedStatus } from "../feed/feedStatus";
+import { applyTrackerFrame, emptyTracker, hydrate, upsertScenario, type TrackerState } from "../tracker/trackerState";
 
 type Obj = Record<string, unknown>;
 
@@ -19,9 +20,11 @@ export interface SessionFeed {
   localSeq: number;
   /** Replay has finished: context figures count and running marks apply. */
   live: boolean;
+  /** The session's tracker: served answers and streamed sections, newest version winning. */
+  tracker: TrackerState;
 }
 
-const emptyFeed = (workSessionId: string | null): SessionFeed => ({ workSessionId, items: [], status: initialStatus(), lastSeq: 0, localSeq: 0, live: false });
+const emptyFeed = (workSessionId: string | null): SessionFeed => ({ workSessionId, items: [], status: initialStatus(), lastSeq: 0, localSeq: 0, live: false, tracker: emptyTracker(workSessionId) });
 
 export const feedKey = (workspace: string, slug: string): string => `${workspace}\u0000${slug}`;
 
@@ -32,6 +35,7 @@ export function applyStored(feed: SessionFeed, seq: number, event: Obj, now: num
     items: foldEvent(feed.items, { event }, seq, { stored: true, dropOrphans: false }),
     status: statusOnEvent(feed.status, event, { live: feed.live, now }),
     lastSeq: seq,
+    tracker: applyTrackerFrame(feed.tracker, feed.workSessionId ?? "", event),
   };
 }
 
@@ -91,6 +95,9 @@ export function createFeedStore() {
     stored: (key: string, seq: number, event: Obj) => update(key, (f) => applyStored(f, seq, event, Date.now())),
     raw: (key: string, event: unknown) => update(key, (f) => applyRaw(f, event, Date.now())),
     control: (key: string, frame: Obj & { t: string }) => update(key, (f) => applyControl(f, frame)),
+    /** A tracker answer of the service, merged by section version. */
+    tracker: (key: string, answer: unknown) => update(key, (f) => ({ ...f, tracker: hydrate(f.tracker, answer) })),
+    scenario: (key: string, scenario: unknown) => update(key, (f) => ({ ...f, tracker: upsertScenario(f.tracker, scenario) })),
     sent: (key: string) => update(key, (f) => ({ ...f, status: onSend(f.status) })),
     stopped: (key: string) => update(key, (f) => ({ ...f, status: onStop(f.status) })),
   };
