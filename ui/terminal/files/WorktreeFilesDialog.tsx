@@ -8,6 +8,7 @@ import { LazyMarkdownRich } from "../../content";
 import { useModal } from "../../shell/trapFocus";
 import { listWorktree, readWorktreeFile, SHOW_MAX_BYTES } from "../wire/endpoints";
 import type { WorktreeEntry } from "../wire/records";
+import { failureText } from "../failureText";
 import { downloadWorktreeFile } from "./download";
 import { crumbs, isDeleted, isMarkdownFile, rootOrder, rowGlyph, rowLabel, type Scope } from "./fileRules";
 import "./files.css";
@@ -20,7 +21,6 @@ interface Props {
   onClose: () => void;
 }
 
-const messageOf = (e: unknown, otherwise: string) => (e instanceof Error && e.message !== "" ? e.message : otherwise);
 
 export function WorktreeFilesDialog({ slug, path: startPath, mode: startMode = "list", onClose }: Props) {
   const ref = useRef<HTMLDivElement>(null);
@@ -104,7 +104,7 @@ function Listing({ slug, path, scope, onScope, onOpen }: { slug: string; path: s
       </div>
       {listing.error && (
         <p className="wt-files__error" role="alert">
-          {messageOf(listing.error, "could not read the worktree")}
+          {failureText(listing.error, "could not read the worktree")}
         </p>
       )}
       {listing.isPending ? (
@@ -147,7 +147,7 @@ function FileView({ slug, path }: { slug: string; path: string }) {
     try {
       await downloadWorktreeFile(slug, path);
     } catch (e) {
-      setDownloadError(messageOf(e, "could not download the file"));
+      setDownloadError(failureText(e, "could not download the file"));
     } finally {
       setDownloading(false);
     }
@@ -158,7 +158,7 @@ function FileView({ slug, path }: { slug: string; path: string }) {
     <div className="wt-files__body">
       {(file.error || downloadError) && (
         <p className="wt-files__error" role="alert">
-          {downloadError ?? messageOf(file.error, "could not read the worktree")}
+          {downloadError ?? failureText(file.error, "could not read the worktree")}
         </p>
       )}
       {data && (

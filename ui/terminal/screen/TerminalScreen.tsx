@@ -16,7 +16,7 @@ import { FeedView } from "../feed/FeedView";
 import type { FeedActions } from "../feed/FeedItemView";
 import { browserSocket, type SocketFactory } from "../wire/channel";
 import { cancelClose, closeSession, dispatchTask, reopenSession, setDepth, setModel, uploadFiles } from "../wire/endpoints";
-import { mergeRow, useSessionDetail, useWorkSessions, workSessionKeys } from "../wire/queries";
+import { mergeRow, useBranchCount, useSessionDetail, useSessionGraph, useWorkSessions, workSessionKeys } from "../wire/queries";
 import { closeInProgress, closeStopped, isBackground, type WorkSession } from "../wire/records";
 import { composeTurn, isUploading, unseenFiles, uploadFailureText, type Attachment } from "./attachments";
 import { Composer } from "./Composer";
@@ -30,11 +30,14 @@ import { TabChannels, type TabLink } from "./tabChannels";
 import { TabStrip } from "./TabStrip";
 import { CloseProgressBlock } from "../sessions/CloseProgressBlock";
 import { showsClose } from "../sessions/closeProgress";
+import { failureText } from "../failureText";
 import { useSessionControls } from "../sessions/useSessionControls";
 import { WorktreeFilesDialog } from "../files/WorktreeFilesDialog";
 import { SessionSearchDialog } from "../search/SessionSearchDialog";
 import type { Hit } from "../search/searchRules";
 import { turnForSeq } from "../tracker/requestList";
+import { SessionSidePanel } from "../side/SessionSidePanel";
+import type { SideTab } from "../side/SidePanel";
 import { sessionTabs, useSessionTabs } from "./tabsStore";
 import "./terminal.css";
 
@@ -44,7 +47,9 @@ export const SocketFactoryContext = createContext<SocketFactory>(browserSocket);
 const NOTE_MS = 4000;
 const DRAG_HIDE_MS = 160;
 const NO_LINK: TabLink = { agentState: null, attachState: null, attached: 0, exitCode: null };
-const errorText = (error: unknown): string | undefined => (error instanceof Error && error.message ? error.message : undefined);
+
+/** Cmd or Ctrl with these keys toggles the side panel on a tab. */
+const PANEL_KEYS: Record<string, SideTab | undefined> = { g: "agents", i: "session", b: "background" };
 
 const inTextField = (target: EventTarget | null): boolean => {
   const el = target as HTMLElement | null;
@@ -62,9 +67,10 @@ interface TabFeedProps {
   hidden: boolean;
   pinSignal: number;
   showNote: (words: string) => void;
+  openBackground: () => void;
 }
 
-function TabFeed({ hub, workspace, slug, hidden, pinSignal, showNote }: TabFeedProps) {
+function TabFeed({ hub, workspace, slug, hidden, pinSignal, showNote, openBackground }: TabFeedProps) {
   const key = feedKey(workspace, slug);
   const feed = useSessionFeed(sessionFeeds, key);
   // Kept while the channels stay, so the feed's items are not redrawn on every screen render.
@@ -74,7 +80,7 @@ function TabFeed({ hub, workspace, slug, hidden, pinSignal, showNote }: TabFeedP
         if (hub.agent(slug)?.sendTurn(turn)) sessionFeeds.sent(key);
         else toast("Halcyr is reconnecting — try again in a moment.");
       },
-      openBackground: () => undefined,
+      openBackground,
       decideRoute: (routeId, decision) => {
         const sent = !!hub.agent(slug)?.decideRoute(routeId, decision);
         if (!sent) showNote("Halcyr is reconnecting — try again in a moment.");
@@ -82,7 +88,7 @@ function TabFeed({ hub, workspace, slug, hidden, pinSignal, showNote }: TabFeedP
       },
       uploadSize: (path) => uploadSizes.get(path),
     }),
-    [hub, key, slug, showNote],
+    [hub, key, slug, showNote, openBackground],
   );
   return (
     <div className="term-feed" hidden={hidden}>
@@ -110,7 +116,8 @@ export default function TerminalScreen() {
   const [route, setRoute] = useState<string | null>(null);
   const [dispatching, setDispatching] = useState(false);
   const addButton = useRef<HTMLButtonElement>(null);
-  const [overlay, setOverlay] = useState<{ kind: "files" } | { kind: "search" } | null>(null);
+  const [overlay, setOverlay] = useState<{ kind: "files"; path?: string } | { kind: "search" } | null>(null);
+  const [side, setSide] = useState<SideTab | null>(null);
   const [dragging, setDragging] = useState(false);
   const [pinSignal, setPinSignal] = useState(0);
   const [focusSignal, setFocusSignal] = useState(0);
@@ -127,6 +134,11 @@ export default function TerminalScreen() {
   const shownFeed = useSessionFeed(sessionFeeds, feedKey(workspace, slug ?? ""));
   const chips = (slug && attachments[slug]) || [];
   const busy = useBusySlugs(sessionFeeds, workspace, tabs.map((t) => t.slug));
+  const graph = useSessionGraph(slug, side !== null);
+  const branchCount = useBranchCount(slug);
+  const treeCount = graph.data?.branches.length ?? branchCount.data ?? (rows ?? []).filter((r) => r.status !== "reaped").length;
+  const toggleSide = useCallback((target: SideTab) => setSide((open) => (open === target ? null : target)), []);
+  const openBackground = useCallback(() => setSide("background"), []);
 
   const showNote = useCallback((words: string) => {
     if (noteTimer.current) clearTimeout(noteTimer.current);
@@ -175,7 +187,7 @@ export default function TerminalScreen() {
       toast(`Dispatched background agent ${spawned}`);
       void cache.invalidateQueries({ queryKey: workSessionKeys.part(slug, "graph") });
     } catch (error) {
-      toast(errorText(error) ?? "Background dispatch failed");
+      toast(failureText(error, "Background dispatch failed"));
     } finally {
       setDispatching(false);
     }
@@ -191,7 +203,7 @@ export default function TerminalScreen() {
       hub.agent(slug)?.reconnect();
       toast(`Model set to ${next}`);
     } catch (error) {
-      toast(errorText(error) ?? "Model switch failed");
+      toast(failureText(error, "Model switch failed"));
       void cache.invalidateQueries({ queryKey: workSessionKeys.all() });
     }
   };
@@ -203,7 +215,7 @@ export default function TerminalScreen() {
       mergeRow(cache, slug, await setDepth(slug, next));
       toast(`Depth set to ${next}`);
     } catch (error) {
-      toast(errorText(error) ?? "Depth change failed");
+      toast(failureText(error, "Depth change failed"));
       void cache.invalidateQueries({ queryKey: workSessionKeys.all() });
     }
   };
@@ -237,7 +249,7 @@ export default function TerminalScreen() {
       });
     } catch (error) {
       setChips(target, (l) => l.filter((a) => !(a.kind === "uploading" && ids.has(a.id))));
-      toast(uploadFailureText(errorText(error)));
+      toast(uploadFailureText(failureText(error, "")));
     }
   };
 
@@ -306,14 +318,18 @@ export default function TerminalScreen() {
 
   // ---- opening, closing and inspecting sessions ---------------------------------------------
 
+  const openSession = useCallback((s: WorkSession) => {
+    if (!s.slug) return;
+    sessionTabs.open({ slug: s.slug, project: s.project_ref ?? "", epic: s.epic_ref ?? "", branch: s.branch ?? "", model: s.model ?? "", bg: isBackground(s) });
+    setFocusSignal((n) => n + 1);
+  }, []);
   const controls = useSessionControls({
-    openTab: useCallback((s: WorkSession) => {
-      if (!s.slug) return;
-      sessionTabs.open({ slug: s.slug, project: s.project_ref ?? "", epic: s.epic_ref ?? "", branch: s.branch ?? "", model: s.model ?? "", bg: isBackground(s) });
-      setFocusSignal((n) => n + 1);
-    }, []),
+    openTab: openSession,
     detachTab: useCallback((target: string) => sessionTabs.close(target), []),
-    showClose: useCallback((target: string) => sessionTabs.setActive(target), []),
+    showClose: useCallback((target: string) => {
+      sessionTabs.setActive(target);
+      setSide("session");
+    }, []),
     note: showNote,
     openSlugs: useMemo(() => new Set(tabs.map((t) => t.slug)), [tabs]),
     closing: (target: string) => {
@@ -325,6 +341,12 @@ export default function TerminalScreen() {
   const closeRecord = detail.data ?? row;
 
   /** Brings a feed item, or the stored turn nearest a sequence number, into the middle of the feed. */
+  const shownKey = feedKey(workspace, slug ?? "");
+  const closeSide = useCallback(() => setSide(null), []);
+  const onTracker = useCallback((answer: unknown) => sessionFeeds.tracker(shownKey, answer), [shownKey]);
+  const onScenario = useCallback((scenario: unknown) => sessionFeeds.scenario(shownKey, scenario), [shownKey]);
+  const onSweep = useCallback((now: number) => sessionFeeds.sweepJobs(shownKey, now), [shownKey]);
+
   const jump = (to: Hit["jump"]) => {
     const id = "item" in to ? to.item : turnForSeq(shownFeed.items.flatMap((i) => (i.kind === "user" ? [{ id: i.id, text: i.text, seq: i.seq }] : [])), to.seq)?.id;
     if (!id) return;
@@ -334,7 +356,7 @@ export default function TerminalScreen() {
 
   // ---- keyboard, paste and drop anywhere on the screen ---------------------------------------
 
-  const keys = useLatest({ tabs, workspace, slug, openPicker: controls.openPicker });
+  const keys = useLatest({ tabs, workspace, slug, openPicker: controls.openPicker, toggleSide });
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const mod = e.metaKey || e.ctrlKey;
@@ -346,6 +368,12 @@ export default function TerminalScreen() {
       if (mod && !e.shiftKey && e.key.toLowerCase() === "f" && keys.current.slug) {
         e.preventDefault();
         setOverlay({ kind: "search" });
+        return;
+      }
+      const panelTab = mod && !e.shiftKey ? PANEL_KEYS[e.key.toLowerCase()] : undefined;
+      if (panelTab) {
+        e.preventDefault();
+        keys.current.toggleSide(panelTab === "agents" && !keys.current.slug ? "workspace" : panelTab);
         return;
       }
       if (!mod && !e.altKey && /^[1-9]$/.test(e.key) && !inTextField(e.target)) {
@@ -401,6 +429,20 @@ export default function TerminalScreen() {
     return { finishing: closeInProgress(r) || closeStopped(r), working: busy.has(tabSlug), attachState: l.attachState };
   };
   const shownState = rawMode ? link.attachState : link.agentState;
+  const closeBlock = slug && closeRecord && showsClose(closeRecord) && (
+      <CloseProgressBlock
+        record={closeRecord}
+        onRetry={async () => {
+          mergeRow(cache, slug, await closeSession(slug));
+          void cache.invalidateQueries({ queryKey: workSessionKeys.one(slug) });
+        }}
+        onCancel={async () => {
+          mergeRow(cache, slug, await cancelClose(slug));
+          void cache.invalidateQueries({ queryKey: workSessionKeys.one(slug) });
+        }}
+        onDiscard={() => controls.discard(slug)}
+      />
+    );
 
   return (
     <div className="term-screen">
@@ -418,6 +460,16 @@ export default function TerminalScreen() {
           </button>
         </span>
         <ModelSwitch vendors={vendors} current={model} disabled={!slug} onChoose={(m) => void switchModel(m)} />
+        <button
+          type="button"
+          className="term-tool"
+          data-agent-tree-button
+          title="agent tree (⌘G)"
+          aria-pressed={side === "agents" || side === "workspace"}
+          onClick={() => toggleSide(slug ? "agents" : "workspace")}
+        >
+          ⑂ {treeCount}
+        </button>
       </header>
       <TabStrip
         tabs={tabsWorkspace === workspace ? tabs : []}
@@ -430,42 +482,51 @@ export default function TerminalScreen() {
         onSessions={() => controls.openPicker(addButton)}
       />
       {controls.overlays}
-      {slug && overlay?.kind === "files" && <WorktreeFilesDialog slug={slug} onClose={() => setOverlay(null)} />}
+      {slug && overlay?.kind === "files" && <WorktreeFilesDialog slug={slug} path={overlay.path} mode={overlay.path ? "file" : "list"} onClose={() => setOverlay(null)} />}
       {slug && overlay?.kind === "search" && <SessionSearchDialog slug={slug} items={shownFeed.items} onJump={jump} onClose={() => setOverlay(null)} />}
-      {slug && closeRecord && showsClose(closeRecord) && (
-        <CloseProgressBlock
-          record={closeRecord}
-          onRetry={async () => {
-            mergeRow(cache, slug, await closeSession(slug));
-            void cache.invalidateQueries({ queryKey: workSessionKeys.one(slug) });
-          }}
-          onCancel={async () => {
-            mergeRow(cache, slug, await cancelClose(slug));
-            void cache.invalidateQueries({ queryKey: workSessionKeys.one(slug) });
-          }}
-          onDiscard={() => controls.discard(slug)}
-        />
-      )}
-      <main className="term-pane">
-        {tabs.length === 0 || tabsWorkspace !== workspace ? (
-          <div className="term-empty">
-            <p>no session attached</p>
-            <p>
-              press <b>⌘T</b> or <b>+</b> to start
-            </p>
-          </div>
-        ) : (
-          tabs.map((t) => {
-            const shown = t.slug === slug;
-            return (
-              <div key={t.slug} className="term-tab-pane" hidden={!shown}>
-                <TabFeed hub={hub} workspace={workspace} slug={t.slug} hidden={!!raw[t.slug]} pinSignal={shown ? pinSignal : 0} showNote={showNote} />
-                <RawTerminal channel={hub.attach(t.slug)} visible={shown && !!raw[t.slug]} label={`shell in ${t.slug}`} />
-              </div>
-            );
-          })
+      <div className="term-body">
+        <main className="term-pane">
+          {tabs.length === 0 || tabsWorkspace !== workspace ? (
+            <div className="term-empty">
+              <p>no session attached</p>
+              <p>
+                press <b>⌘T</b> or <b>+</b> to start
+              </p>
+            </div>
+          ) : (
+            tabs.map((t) => {
+              const shown = t.slug === slug;
+              return (
+                <div key={t.slug} className="term-tab-pane" hidden={!shown}>
+                  <TabFeed hub={hub} workspace={workspace} slug={t.slug} hidden={!!raw[t.slug]} pinSignal={shown ? pinSignal : 0} showNote={showNote} openBackground={openBackground} />
+                  <RawTerminal channel={hub.attach(t.slug)} visible={shown && !!raw[t.slug]} label={`shell in ${t.slug}`} />
+                </div>
+              );
+            })
+          )}
+        </main>
+        {side && (
+          <SessionSidePanel
+            tab={side}
+            onTab={setSide}
+            onClose={closeSide}
+            slug={slug}
+            feed={shownFeed}
+            sessions={rows}
+            sessionsLoading={list.isPending}
+            closeBlock={closeBlock}
+            onTracker={onTracker}
+            onScenario={onScenario}
+            onSweep={onSweep}
+            onOpenSession={openSession}
+            onOpenFile={(path) => setOverlay({ kind: "files", path })}
+            onOpenChanged={() => setOverlay({ kind: "files" })}
+            onSearch={() => setOverlay({ kind: "search" })}
+            onJumpSeq={(seq) => jump({ seq })}
+            onJumpItem={(item) => jump({ item })}
+          />
         )}
-      </main>
+      </div>
       <Composer
         slug={slug}
         raw={rawMode}

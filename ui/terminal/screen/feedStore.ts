@@ -5,6 +5,7 @@ import { useSyncExternalStore } from "react";
 import { foldEvent } from "../feed/foldEvent";
 import type { FeedItem } from "../feed/feedItems";
 import { initialStatus, onSend, onStop, statusOnEvent, type FeedStatus } from "../feed/feedStatus";
+import { applyJobFrame, stallAll, sweepStale, type Job } from "../side/backgroundJobs";
 import { applyTrackerFrame, emptyTracker, hydrate, upsertScenario, type TrackerState } from "../tracker/trackerState";
 
 type Obj = Record<string, unknown>;
@@ -22,9 +23,11 @@ export interface SessionFeed {
   live: boolean;
   /** The session's tracker: served answers and streamed sections, newest version winning. */
   tracker: TrackerState;
+  /** The engine's subagents and background tasks, in start order. */
+  jobs: Job[];
 }
 
-const emptyFeed = (workSessionId: string | null): SessionFeed => ({ workSessionId, items: [], status: initialStatus(), lastSeq: 0, localSeq: 0, live: false, tracker: emptyTracker(workSessionId) });
+const emptyFeed = (workSessionId: string | null): SessionFeed => ({ workSessionId, items: [], status: initialStatus(), lastSeq: 0, localSeq: 0, live: false, tracker: emptyTracker(workSessionId), jobs: [] });
 
 export const feedKey = (workspace: string, slug: string): string => `${workspace}\u0000${slug}`;
 
@@ -36,6 +39,7 @@ export function applyStored(feed: SessionFeed, seq: number, event: Obj, now: num
     status: statusOnEvent(feed.status, event, { live: feed.live, now }),
     lastSeq: seq,
     tracker: applyTrackerFrame(feed.tracker, feed.workSessionId ?? "", event),
+    jobs: applyJobFrame(feed.jobs, event, seq, now),
   };
 }
 
@@ -55,7 +59,7 @@ export function applyControl(feed: SessionFeed, frame: Obj & { t: string }): Ses
   if (frame.t === "replay_done") return { ...feed, live: true };
   if (frame.t !== "exit") return feed;
   const local = feed.localSeq - 1;
-  return { ...feed, localSeq: local, items: foldEvent(feed.items, { control: frame }, local, { stored: false, dropOrphans: false }), status: onStop(feed.status) };
+  return { ...feed, localSeq: local, items: foldEvent(feed.items, { control: frame }, local, { stored: false, dropOrphans: false }), status: onStop(feed.status), jobs: stallAll(feed.jobs) };
 }
 
 export function createFeedStore() {
@@ -98,6 +102,12 @@ export function createFeedStore() {
     /** A tracker answer of the service, merged by section version. */
     tracker: (key: string, answer: unknown) => update(key, (f) => ({ ...f, tracker: hydrate(f.tracker, answer) })),
     scenario: (key: string, scenario: unknown) => update(key, (f) => ({ ...f, tracker: upsertScenario(f.tracker, scenario) })),
+    /** Judges the jobs' liveness from their silence at `now`. */
+    sweepJobs: (key: string, now: number) =>
+      update(key, (f) => {
+        const jobs = sweepStale(f.jobs, now);
+        return jobs === f.jobs ? f : { ...f, jobs };
+      }),
     sent: (key: string) => update(key, (f) => ({ ...f, status: onSend(f.status) })),
     stopped: (key: string) => update(key, (f) => ({ ...f, status: onStop(f.status) })),
   };

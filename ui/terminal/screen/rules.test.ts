@@ -193,6 +193,25 @@ describe("session feeds", () => {
     expect(store.get(key)).toMatchObject({ workSessionId: "ws-2", lastSeq: 0, items: [] });
     expect(store.get(feedKey("other", "s")).lastSeq).toBe(0);
   });
+
+  it("folds task events into jobs, stalls them when the engine exits and sweeps silent ones", () => {
+    const store = createFeedStore();
+    const key = feedKey("w", "s");
+    const task = (subtype: string, extra: object = {}) => ({ type: "system", subtype, task_id: "t1", ...extra });
+    store.stored(key, 1, task("task_started", { description: "review the diff" }));
+    store.stored(key, 1, task("task_started", { description: "again" }));
+    expect(store.get(key).jobs).toMatchObject([{ taskId: "t1", name: "review the diff", status: "running", startedSeq: 1 }]);
+    store.control(key, { t: "exit" });
+    expect(store.get(key).jobs[0]!.status).toBe("stalled");
+    store.stored(key, 2, task("task_progress", { summary: "reading" }));
+    expect(store.get(key).jobs[0]).toMatchObject({ status: "running", summary: "reading" });
+    const heard = store.get(key).jobs[0]!.lastFrameAt;
+    const before = store.get(key);
+    store.sweepJobs(key, heard + 1000);
+    expect(store.get(key)).toBe(before);
+    store.sweepJobs(key, heard + 8 * 60 * 1000);
+    expect(store.get(key).jobs[0]).toMatchObject({ status: "interrupted", interruptCause: "silence" });
+  });
 });
 
 describe("composer attachments", () => {

@@ -4,6 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useFocusTrap } from "../../shell/trapFocus";
 import type { FeedItem } from "../feed/feedItems";
+import { failureText } from "../failureText";
 import { searchSession } from "../wire/endpoints";
 import { HINTS, hitFromService, hitTime, MODES, marked, NOTHING, overflowTitle, queryFor, SCOPES, SEARCH_DELAY_MS, searchInView, type Hit, type SearchMode, type SearchScope } from "./searchRules";
 import "./search.css";
@@ -71,7 +72,7 @@ export function SessionSearchDialog({ slug, items, onJump, onClose }: Props) {
     }
   };
   const counter = query === "" ? "" : waiting ? "…" : hits.length === 0 ? "0 results" : `${selected + 1}/${hits.length}`;
-  const failed = archive && remote.error ? (remote.error instanceof Error && remote.error.message !== "" ? remote.error.message : "search failed") : null;
+  const failed = archive && remote.error ? failureText(remote.error, "search failed") : null;
 
   return (
     <div className="overlay ws-search-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>

@@ -3,7 +3,7 @@
 import "./sessions.css";
 import { useState } from "react";
 import { closeActionFailure, closeView, STEP_GLYPH, type CloseRecord } from "./closeProgress";
-import { failureText } from "./messages";
+import { failureText } from "../failureText";
 import { openHttpsLink } from "./openLink";
 
 interface Props {

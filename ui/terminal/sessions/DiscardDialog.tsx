@@ -3,7 +3,7 @@
 import "./sessions.css";
 import { useRef, useState } from "react";
 import { useModal } from "../../shell/trapFocus";
-import { failureText } from "./messages";
+import { failureText } from "../failureText";
 
 interface Props {
   slug: string;

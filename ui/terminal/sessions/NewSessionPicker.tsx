@@ -4,7 +4,7 @@ import "./sessions.css";
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import type { Epic, ProjectSummary } from "../../org/projects/records";
 import { useDismiss } from "../../core/useDismiss";
-import { failureText } from "./messages";
+import { failureText } from "../failureText";
 import {
   canStart,
   enterOnEpicStep,

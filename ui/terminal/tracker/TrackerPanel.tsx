@@ -5,6 +5,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
 import { elapsedText, tokenCountText } from "../feed/feedText";
 import type { SessionFeed } from "../screen/feedStore";
+import { failureText } from "../failureText";
 import { addTrackerNote, getTimeline } from "../wire/endpoints";
 import { useSessionArtifacts, useSessionTimeline, workSessionKeys } from "../wire/queries";
 import type { TimelineEntry } from "../wire/records";
@@ -25,7 +26,6 @@ interface Props {
   onJumpItem: (id: string) => void;
 }
 
-const messageOf = (e: unknown, otherwise: string) => (e instanceof Error && e.message !== "" ? e.message : otherwise);
 
 export function TrackerPanel({ slug, feed, reading, onNote, onOpenFile, onOpenChanged, onSearch, onJumpSeq, onJumpItem }: Props) {
   const cache = useQueryClient();
@@ -33,6 +33,7 @@ export function TrackerPanel({ slug, feed, reading, onNote, onOpenFile, onOpenCh
   const timeline = useSessionTimeline(slug, !!slug);
   const [older, setOlder] = useState<{ entries: TimelineEntry[]; next: number } | null>(null);
   const [loadingOlder, setLoadingOlder] = useState(false);
+  const [olderError, setOlderError] = useState<string | null>(null);
   const [shown, setShown] = useState(REQUEST_PAGE);
   const [note, setNote] = useState("");
   const [sending, setSending] = useState<string | null>(null);
@@ -87,7 +88,7 @@ export function TrackerPanel({ slug, feed, reading, onNote, onOpenFile, onOpenCh
       setNote("");
       void cache.invalidateQueries({ queryKey: workSessionKeys.part(slug, "tracker") });
     } catch (e) {
-      setNoteError(messageOf(e, "could not add the note"));
+      setNoteError(failureText(e, "could not add the note"));
     } finally {
       setSending(null);
     }
@@ -96,10 +97,13 @@ export function TrackerPanel({ slug, feed, reading, onNote, onOpenFile, onOpenCh
     if (shown < rows.length) return setShown((n) => n + REQUEST_PAGE);
     if (nextOlder <= 0 || loadingOlder) return;
     setLoadingOlder(true);
+    setOlderError(null);
     try {
       const page = await getTimeline(slug, nextOlder);
       setOlder((o) => ({ entries: [...(o?.entries ?? []), ...page.entries], next: page.next_before_seq }));
       setShown((n) => n + REQUEST_PAGE);
+    } catch (e) {
+      setOlderError(failureText(e, "could not read earlier requests"));
     } finally {
       setLoadingOlder(false);
     }
@@ -286,6 +290,11 @@ export function TrackerPanel({ slug, feed, reading, onNote, onOpenFile, onOpenCh
           <button type="button" className="tr-link" disabled={loadingOlder} onClick={() => void showEarlier()}>
             {earlier}
           </button>
+        )}
+        {olderError && (
+          <p className="tr-error" role="alert">
+            {olderError}
+          </p>
         )}
       </section>
       {worktree}
