@@ -137,7 +137,8 @@ export function ContentsTree({ tracker, steps, rows, markers, onJumpItem, onJump
   };
 
   const onKey = (e: KeyboardEvent) => {
-    const at = shown.findIndex((p) => p.node.id === tabStop);
+    const from = (e.target as HTMLElement).closest<HTMLElement>("[data-node]")?.dataset.node ?? tabStop;
+    const at = shown.findIndex((p) => p.node.id === from);
     const here = shown[at];
     if (!here) return;
     const { node, parent } = here;
