@@ -9,6 +9,7 @@ import { failureText } from "../failureText";
 import { addTrackerNote, getTimeline } from "../wire/endpoints";
 import { useSessionArtifacts, useSessionTimeline, workSessionKeys } from "../wire/queries";
 import type { TimelineEntry } from "../wire/records";
+import { ContentsTree } from "./contents/ContentsTree";
 import { earlierButton, phaseMarkers, REQUEST_PAGE, requestLines, requestRows, rowTime } from "./requestList";
 import { artifactRows, brainHeading, currentStep, entries, fate, planSteps, planSummary, runningTurnText, scenarioRow, stepRow } from "./trackerRules";
 import "./tracker.css";
@@ -24,10 +25,12 @@ interface Props {
   onSearch: () => void;
   onJumpSeq: (seq: number) => void;
   onJumpItem: (id: string) => void;
+  /** The shown feed's scrolling element, which the contents follow. */
+  feedPane: () => HTMLElement | null;
 }
 
 
-export function TrackerPanel({ slug, feed, reading, onNote, onOpenFile, onOpenChanged, onSearch, onJumpSeq, onJumpItem }: Props) {
+export function TrackerPanel({ slug, feed, reading, onNote, onOpenFile, onOpenChanged, onSearch, onJumpSeq, onJumpItem, feedPane }: Props) {
   const cache = useQueryClient();
   const artifacts = useSessionArtifacts(slug, !!slug);
   const timeline = useSessionTimeline(slug, !!slug);
@@ -147,6 +150,7 @@ export function TrackerPanel({ slug, feed, reading, onNote, onOpenFile, onOpenCh
           })}
         </ul>
       )}
+      <ContentsTree key={slug} tracker={tracker} steps={steps} rows={rows} markers={phaseMarkers(steps)} onJumpItem={onJumpItem} onJumpSeq={onJumpSeq} feedPane={feedPane} />
       {(scenarios.length > 0 || sending) && (
         <section aria-label="Verification plan">
           <h4>Verification plan{scenarios.length > 0 ? ` · ${scenarios.length}` : ""}</h4>
