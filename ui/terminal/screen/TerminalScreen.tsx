@@ -343,6 +343,8 @@ export default function TerminalScreen() {
   /** Brings a feed item, or the stored turn nearest a sequence number, into the middle of the feed. */
   const shownKey = feedKey(workspace, slug ?? "");
   const closeSide = useCallback(() => setSide(null), []);
+  const pane = useRef<HTMLElement>(null);
+  const feedPane = useCallback(() => pane.current?.querySelector<HTMLElement>(".term-tab-pane:not([hidden]) .term-feed:not([hidden]) .feed__pane") ?? null, []);
   const onTracker = useCallback((answer: unknown) => sessionFeeds.tracker(shownKey, answer), [shownKey]);
   const onScenario = useCallback((scenario: unknown) => sessionFeeds.scenario(shownKey, scenario), [shownKey]);
   const onSweep = useCallback((now: number) => sessionFeeds.sweepJobs(shownKey, now), [shownKey]);
@@ -485,7 +487,7 @@ export default function TerminalScreen() {
       {slug && overlay?.kind === "files" && <WorktreeFilesDialog slug={slug} path={overlay.path} mode={overlay.path ? "file" : "list"} onClose={() => setOverlay(null)} />}
       {slug && overlay?.kind === "search" && <SessionSearchDialog slug={slug} items={shownFeed.items} onJump={jump} onClose={() => setOverlay(null)} />}
       <div className="term-body">
-        <main className="term-pane">
+        <main className="term-pane" ref={pane}>
           {tabs.length === 0 || tabsWorkspace !== workspace ? (
             <div className="term-empty">
               <p>no session attached</p>
@@ -524,6 +526,7 @@ export default function TerminalScreen() {
             onSearch={() => setOverlay({ kind: "search" })}
             onJumpSeq={(seq) => jump({ seq })}
             onJumpItem={(item) => jump({ item })}
+          feedPane={feedPane}
           />
         )}
       </div>

@@ -473,3 +473,76 @@ describe("tabs and the model menu", () => {
     expect(asked.some((r) => new URL(r.url).pathname === "/v1/work-sessions/alpha/model")).toBe(false);
   });
 });
+
+describe("the side panel", () => {
+  const path = (req: Request) => new URL(req.url).pathname;
+  const graph = {
+    base: "main",
+    branches: [
+      { name: "main", current: false, ahead: 0, behind: 0 },
+      { name: "ws/alpha", current: true, ahead: 2, behind: 0, subject: "Add login" },
+    ],
+    children: [{ work_session_id: "id-k", slug: "alpha-bg-1", status: "active", dispatch_task: "lint the tree", alive: true, origin: "dispatch", branch: "ws/alpha-bg-1" }],
+  };
+  const key = (k: string) => fireEvent.keyDown(window, { key: k, ctrlKey: true });
+  const panel = () => screen.queryByRole("complementary", { name: "side panel" });
+
+  it("toggles on its tabs from the keyboard and the agent-tree button, and closes on Escape or a press outside", async () => {
+    extra = (req) => (path(req) === "/v1/work-sessions/alpha/graph" ? Response.json(graph) : path(req) === "/v1/work-sessions/alpha/tracker" ? new Response(null, { status: 404 }) : null!);
+    await attached();
+    key("g");
+    expect(within(panel()!).getByRole("heading", { name: /^Agent tree/ })).toBeInTheDocument();
+    expect(await within(panel()!).findByText("● ↑2 · Add login")).toBeInTheDocument();
+    expect(within(panel()!).getByText("2 branches · 1 dispatched")).toBeInTheDocument();
+    // One live dispatched session counts as running work on the background tab.
+    expect(within(panel()!).getByRole("tab", { name: "background, 1 running" })).toBeInTheDocument();
+    expect(screen.getByTitle("agent tree (⌘G)")).toHaveTextContent("2");
+    key("g");
+    expect(panel()).toBeNull();
+
+    key("i");
+    expect(within(panel()!).getByRole("heading", { name: /^Session/ })).toBeInTheDocument();
+    expect(await within(panel()!).findByText("no session tracker yet")).toBeInTheDocument();
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(panel()).toBeNull();
+
+    fireEvent.click(screen.getByTitle("agent tree (⌘G)"));
+    expect(panel()).not.toBeNull();
+    fireEvent.pointerDown(within(panel()!).getByRole("tab", { name: "workspace" }));
+    fireEvent.click(within(panel()!).getByRole("tab", { name: "workspace" }));
+    expect(panel()).not.toBeNull();
+    fireEvent.pointerDown(composer());
+    expect(panel()).toBeNull();
+  });
+
+  it("the workspace graph opens active sessions and leaves the others inert", async () => {
+    sessionTabs.selectWorkspace("ws1");
+    show();
+    key("g");
+    const list = await within(panel()!).findByRole("list", { name: "work sessions" });
+    expect(within(list).queryByText("gone-one")).toBeNull();
+    expect(within(list).getByRole("button", { name: /beta/ })).toBeDisabled();
+    fireEvent.click(within(list).getByRole("button", { name: /alpha/ }));
+    expect(await screen.findByRole("tab", { name: /alpha/ })).toBeInTheDocument();
+  });
+
+  it("shows the served tracker merged with the streamed plan, newest version winning", async () => {
+    const served = {
+      work_session_id: "id-a",
+      has_tracker: true,
+      title: "Login",
+      goal: "Add a login page",
+      plan: { steps: [{ id: "p1", title: "old plan", status: "completed" }] },
+      plan_version: 1,
+      scenarios: [],
+    };
+    extra = (req) => (path(req) === "/v1/work-sessions/alpha/tracker" ? Response.json(served) : null!);
+    await attached();
+    const frame = { t: "ev", seq: 1, e: { type: "session_tracker", section: "plan", version: 2, snapshot: { steps: [{ id: "p1", title: "Write the form", status: "in_progress" }] } } };
+    act(() => channel("agent", "alpha").message(JSON.stringify(frame)));
+    key("i");
+    expect(await within(panel()!).findByText(/Add a login page/)).toBeInTheDocument();
+    expect(within(panel()!).getAllByText(/Write the form/).length).toBeGreaterThan(0);
+    expect(within(panel()!).queryByText(/old plan/)).toBeNull();
+  });
+});

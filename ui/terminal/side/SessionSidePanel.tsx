@@ -33,6 +33,8 @@ interface Props {
   onSearch: () => void;
   onJumpSeq: (seq: number) => void;
   onJumpItem: (id: string) => void;
+  /** The shown feed's scrolling element, which the contents follow. */
+  feedPane: () => HTMLElement | null;
 }
 
 export function SessionSidePanel(props: Props) {
@@ -87,6 +89,7 @@ export function SessionSidePanel(props: Props) {
           onSearch={props.onSearch}
           onJumpSeq={props.onJumpSeq}
           onJumpItem={props.onJumpItem}
+          feedPane={props.feedPane}
         />
       </>
     );

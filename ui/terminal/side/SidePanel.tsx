@@ -14,8 +14,10 @@ const HEADERS: Record<SideTab, [string, string]> = {
   background: ["Background", " · live agents"],
 };
 
-/** Overlays that belong to the panel: a press inside them does not close it. */
-export const PANEL_OVERLAYS = ".wt-files, .ws-search, .ws-picker, .ws-tab-menu, .ws-scrim, .ws-discard, [data-agent-tree-button]";
+/** Overlays that belong to the panel: while one shows, Escape is theirs. */
+const PANEL_OVERLAYS = ".overlay, .wt-files, .ws-search, .ws-picker, .ws-tab-menu, .ws-scrim, .ws-discard";
+/** A press inside these does not close the panel (the agent-tree button toggles it itself). */
+const PANEL_OWNED = `${PANEL_OVERLAYS}, [data-agent-tree-button]`;
 
 interface Props {
   tab: SideTab;
@@ -35,7 +37,7 @@ export function SidePanel({ tab, onTab, running, legend, onClose, children }: Pr
     };
     const onDown = (e: PointerEvent) => {
       const target = e.target as Element | null;
-      if (!target || ref.current?.contains(target) || target.closest?.(PANEL_OVERLAYS)) return;
+      if (!target || ref.current?.contains(target) || target.closest?.(PANEL_OWNED)) return;
       onClose();
     };
     document.addEventListener("keydown", onKey);
@@ -59,7 +61,7 @@ export function SidePanel({ tab, onTab, running, legend, onClose, children }: Pr
       </header>
       <div className="side-panel__tabs" role="tablist" aria-label="side panel tabs">
         {SIDE_TABS.map((t) => (
-          <button key={t} type="button" role="tab" aria-selected={t === tab} onClick={() => onTab(t)}>
+          <button key={t} type="button" role="tab" aria-selected={t === tab} aria-label={t === "background" && running > 0 ? `background, ${running} running` : undefined} onClick={() => onTab(t)}>
             {t}
             {t === "background" && running > 0 && <span className="side-panel__count"> {running}</span>}
           </button>
