@@ -94,8 +94,45 @@ test("close & finish waits out its undo, then shows the close's progress", async
   await page.keyboard.press("Shift+F10");
   await page.getByRole("menuitem", { name: /Close & finish/ }).click();
   await expect(line.getByText(`Closing ${feature}`)).toBeVisible();
-  await expect(page.getByRole("region", { name: "Close & finish" })).toBeVisible({ timeout: 15_000 });
+  // The close's progress shows on the side panel's session tab, which the close opens.
+  await expect(page.getByRole("complementary", { name: "side panel" }).getByRole("region", { name: "Close & finish" })).toBeVisible({ timeout: 15_000 });
   await expect(page.getByRole("region", { name: "Close & finish" }).getByRole("listitem")).toHaveCount(5);
+});
+
+test("the side panel shows the session's tracker and contents, its branches and the workspace's sessions", async ({ page }) => {
+  await signInByApi(page, uniqueEmail("sidepanel"));
+  const feature = `panel-${Date.now().toString(36)}`;
+  await startSession(page, feature);
+  await composer(page).fill("add a login page");
+  await composer(page).press("Enter");
+  const feed = page.locator(".term-tab-pane:not([hidden])");
+  await expect(feed.getByText(/noted your request/).first()).toBeVisible({ timeout: 20_000 });
+
+  // The session tab: the goal and plan the engine reported, the contents, the requests.
+  await page.keyboard.press("Control+i");
+  const panel = page.getByRole("complementary", { name: "side panel" });
+  await expect(panel.getByRole("heading", { name: /^Session/ })).toBeVisible();
+  await expect(panel.locator("p", { hasText: "Goal" })).toContainText("add a login page", { timeout: 20_000 });
+  await expect(panel.getByText("3 tasks · 3 done · 0 verified, 3 unchecked")).toBeVisible();
+  await expect(panel.getByRole("tree")).toBeVisible();
+  await expect(panel.getByRole("region", { name: "Your requests" })).toContainText("add a login page");
+
+  // A verification note becomes a scenario of the plan.
+  await panel.getByRole("textbox", { name: "add a verification note" }).fill("a wrong password is refused");
+  await panel.getByRole("textbox", { name: "add a verification note" }).press("Enter");
+  await expect(panel.getByRole("region", { name: "Verification plan" })).toContainText("a wrong password is refused", { timeout: 15_000 });
+
+  // The agent tree: the base branch and the session's own, current.
+  await page.keyboard.press("Control+g");
+  await expect(panel.getByRole("heading", { name: /^Agent tree/ })).toBeVisible();
+  await expect(panel.getByRole("list", { name: "branches" })).toContainText(`ws/${feature}`, { timeout: 15_000 });
+  await expect(panel.getByRole("list", { name: "branches" })).toContainText("baseline");
+
+  // The workspace graph lists the session; Escape closes the panel.
+  await panel.getByRole("tab", { name: "workspace" }).click();
+  await expect(panel.getByRole("list", { name: "work sessions" }).getByRole("button", { name: new RegExp(feature) })).toBeVisible();
+  await page.keyboard.press("Escape");
+  await expect(panel).toHaveCount(0);
 });
 
 test("a page of another origin cannot open either terminal socket", async ({ page, baseURL }) => {
