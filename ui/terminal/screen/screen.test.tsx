@@ -538,7 +538,8 @@ describe("the side panel", () => {
     };
     extra = (req) => (path(req) === "/v1/work-sessions/alpha/tracker" ? Response.json(served) : null!);
     await attached();
-    const frame = { t: "ev", seq: 1, e: { type: "session_tracker", section: "plan", version: 2, snapshot: { steps: [{ id: "p1", title: "Write the form", status: "in_progress" }] } } };
+    // Feeds outlive the screen, and earlier cases stored alpha's first events: this one comes after them.
+    const frame = { t: "ev", seq: 10_000, e: { type: "session_tracker", section: "plan", version: 2, snapshot: { steps: [{ id: "p1", title: "Write the form", status: "in_progress" }] } } };
     act(() => channel("agent", "alpha").message(JSON.stringify(frame)));
     key("i");
     expect(await within(panel()!).findByText(/Add a login page/)).toBeInTheDocument();

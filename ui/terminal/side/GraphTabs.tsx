@@ -3,8 +3,9 @@
 import type { SessionGraph, WorkSession } from "../wire/records";
 import { branchRows, childRows, dotY, LANES, ROW_GAP, workspaceRows, type Role } from "./graphRows";
 
-const WIDTH = LANES[LANES.length - 1] + 14;
 const lane = (n: number) => LANES[n] ?? LANES[0];
+/** The drawing is as wide as its outermost lane, and the rows' text starts just after it. */
+const drawnWidth = (lanes: readonly number[]) => lane(Math.max(0, ...lanes)) + 14;
 
 function Dot({ x, y, role, r = 5, ring = false, pulse = false }: { x: number; y: number; role: Role; r?: number; ring?: boolean; pulse?: boolean }) {
   return (
@@ -29,11 +30,12 @@ export function AgentsTab({ slug, graph, reading, onOpen }: AgentsProps) {
   const children = childRows(graph);
   if (rows.length === 0 && children.length === 0) return <p className="side-quiet">no branches yet</p>;
   const height = rows.length * ROW_GAP;
+  const width = drawnWidth(rows.map((r) => r.lane));
   return (
     <div className="graph">
       {rows.length > 0 && (
         <div className="graph__block" style={{ height }}>
-          <svg className="graph__svg" width={WIDTH} height={height} aria-hidden="true">
+          <svg className="graph__svg" width={width} height={height} aria-hidden="true">
             {rows.length > 1 && <line className="graph-trunk" x1={lane(0)} y1={dotY(0)} x2={lane(0)} y2={dotY(rows.length - 1)} />}
             {rows.slice(1).map((r, i) => {
               const y = dotY(i + 1);
@@ -44,7 +46,7 @@ export function AgentsTab({ slug, graph, reading, onOpen }: AgentsProps) {
               <Dot key={r.name} x={lane(r.lane)} y={dotY(i)} role={r.role} r={i === 0 ? 7 : 5} ring={r.current} />
             ))}
           </svg>
-          <ul className="graph__rows" aria-label="branches">
+          <ul className="graph__rows" aria-label="branches" style={{ paddingLeft: width + 8 }}>
             {rows.map((r) => (
               <li key={r.name} className="graph__row" aria-current={r.current || undefined}>
                 <span className="graph__name">{r.name}</span>
@@ -60,7 +62,7 @@ export function AgentsTab({ slug, graph, reading, onOpen }: AgentsProps) {
           <ul className="graph__rows graph__rows--children">
             {children.map((c) => (
               <li key={c.slug} className="graph__row">
-                <svg className="graph__elbow" width={WIDTH} height={ROW_GAP} aria-hidden="true">
+                <svg className="graph__elbow" width={drawnWidth([1])} height={ROW_GAP} aria-hidden="true">
                   <path className="graph-edge" data-role={c.role} d={`M ${lane(0)} 0 V ${ROW_GAP / 2} H ${lane(1)}`} />
                   <Dot x={lane(1)} y={ROW_GAP / 2} role={c.role} />
                 </svg>
@@ -89,16 +91,17 @@ export function WorkspaceTab({ sessions, loading, shownSlug, onOpen }: Workspace
   const rows = workspaceRows(list);
   if (rows.length === 0) return <p className="side-quiet">{loading && list.length === 0 ? "reading sessions…" : "no work sessions yet"}</p>;
   const height = rows.length * ROW_GAP;
+  const width = drawnWidth(rows.map((r) => r.lane));
   return (
     <div className="graph">
       <div className="graph__block" style={{ height }}>
-        <svg className="graph__svg" width={WIDTH} height={height} aria-hidden="true">
+        <svg className="graph__svg" width={width} height={height} aria-hidden="true">
           {rows.map((r, i) => (r.joined ? <line key={`l-${r.slug}`} className="graph-trunk" x1={lane(r.lane)} y1={dotY(i - 1)} x2={lane(r.lane)} y2={dotY(i)} /> : null))}
           {rows.map((r, i) => (
             <Dot key={r.slug} x={lane(r.lane)} y={dotY(i)} role={r.role} ring={r.slug === shownSlug} pulse={r.live} />
           ))}
         </svg>
-        <ul className="graph__rows" aria-label="work sessions">
+        <ul className="graph__rows" aria-label="work sessions" style={{ paddingLeft: width + 8 }}>
           {rows.map((r) => {
             const session = list.find((s) => s.slug === r.slug)!;
             return (
