@@ -93,14 +93,14 @@ describe("JobCard", () => {
   });
 
   it("a job silent for 4 minutes shows no signal; after 8 it is interrupted", () => {
-    vi.useFakeTimers({ now: 0 });
     const jobs = fold([started], 0);
+    vi.useFakeTimers({ now: STALE_MS });
     const { rerender } = render(<BackgroundTab jobs={sweepStale(jobs, STALE_MS)} dispatched={[]} onOpen={noop} />);
-    vi.setSystemTime(STALE_MS);
-    act(() => vi.advanceTimersByTime(1000));
     const c = card("Review the diff");
     expect(c).toHaveAttribute("data-status", "stalled");
     expect(within(c).getByRole("img", { name: "stalled" })).toHaveTextContent("◌");
+    expect(c).toHaveTextContent("CR code-reviewer · no signal 4m 0s");
+    act(() => vi.advanceTimersByTime(1000));
     expect(c).toHaveTextContent("no signal 4m 1s");
     expect(screen.getByText("Background · 0 running")).toBeInTheDocument();
 
