@@ -22,7 +22,7 @@ export function JobCard({ job }: { job: Job }) {
   const bar = jobBar(job);
   return (
     <article className="bg-job" data-status={job.status} aria-label={job.name}>
-      <button type="button" className="bg-job__head" title={open ? "hide console" : "show console"} aria-expanded={open} aria-controls={consoleId} onClick={() => setOpen((o) => !o)}>
+      <button type="button" className="bg-job__head" title={open ? "hide console" : "show console"} aria-expanded={open} aria-controls={open ? consoleId : undefined} onClick={() => setOpen((o) => !o)}>
         {job.status === "running" ? <span className="bg-spinner" role="img" aria-label="running" /> : <span className="bg-job__glyph" role="img" aria-label={job.status}>{STATUS_GLYPHS[job.status]}</span>}
         <span className="bg-job__name">{job.name}</span>
         <span className="bg-job__chevron" aria-hidden="true">
