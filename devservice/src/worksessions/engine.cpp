@@ -114,6 +114,72 @@ std::vector<ScriptedEvent> message_turn(const TurnContext& c, const std::string&
   return out;
 }
 
+// "/agent <name> <task>": the engine hands the task to a subagent through a Task call, reports
+// the subagent's start, progress, own tool calls (tied to the Task by parent_tool_use_id) and
+// completion, then answers with what it found. The subagent's command runs for real.
+std::vector<ScriptedEvent> agent_turn(const TurnContext& c, const std::string& text) {
+  std::vector<ScriptedEvent> out;
+  const std::string n = std::to_string(c.turn_index + 1);
+  const std::string task_tool = "toolu_" + n + "_task";
+  const std::string bash_tool = "toolu_" + n + "_sub_log";
+  const std::string task_id = "task_" + n;
+
+  std::string rest = text.substr(std::string("/agent ").size());
+  const auto name_start = rest.find_first_not_of(" \t");
+  rest = name_start == std::string::npos ? "" : rest.substr(name_start);
+  const auto name_end = rest.find_first_of(" \t\n");
+  std::string name = rest.substr(0, name_end);
+  std::string task;
+  if (name_end != std::string::npos) {
+    const auto task_start = rest.find_first_not_of(" \t\n", name_end);
+    if (task_start != std::string::npos) task = rest.substr(task_start, 300);
+  }
+  if (name.empty()) name = "general-purpose";
+  const std::string description = task.empty() ? name : task;
+
+  // Time since the subagent started, from the pacing below.
+  int elapsed_ms = 0;
+  auto push = [&](json event, int delay_ms) {
+    elapsed_ms += delay_ms;
+    out.push_back({std::move(event), delay_ms});
+  };
+  auto task_usage = [&](int tool_uses, int tokens) {
+    return json{{"duration_ms", elapsed_ms}, {"tool_uses", tool_uses}, {"total_tokens", tokens}};
+  };
+  auto nested = [&](const char* role, json content) {
+    return json{{"type", role}, {"parent_tool_use_id", task_tool}, {"message", {{"role", role}, {"content", std::move(content)}}}};
+  };
+
+  if (c.turn_index == 0) out.push_back({{{"type", "system"}, {"subtype", "init"}, {"model", c.model}}, 30});
+  out.push_back({{{"type", "user"}, {"message", {{"role", "user"}, {"content", json::array({{{"type", "text"}, {"text", text}}})}}}}, 30});
+  out.push_back({{{"type", "token_progress"}, {"output_tokens", 20}, {"approx", true}}, 120});
+  out.push_back({{{"type", "assistant"},
+                  {"message",
+                   {{"role", "assistant"},
+                    {"content", json::array({{{"type", "text"}, {"text", "I'll hand this to the " + name + " agent."}},
+                                             {{"type", "tool_use"}, {"id", task_tool}, {"name", "Task"}, {"input", {{"description", description}, {"prompt", description}, {"subagent_type", name}}}}})},
+                    {"usage", usage(c)}}}},
+                 150});
+  push({{"type", "system"}, {"subtype", "task_started"}, {"task_id", task_id}, {"tool_use_id", task_tool}, {"description", description}, {"subagent_type", name}}, 80);
+  push({{"type", "system"}, {"subtype", "task_progress"}, {"task_id", task_id}, {"tool_use_id", task_tool}, {"subagent_type", name}, {"summary", "Reading the recent history"}, {"usage", task_usage(0, 1800)}}, 600);
+  const std::string command = "git log --oneline -5";
+  push(nested("assistant", json::array({{{"type", "tool_use"}, {"id", bash_tool}, {"name", "Bash"}, {"input", {{"command", command}, {"description", "Recent commits"}}}}})), 400);
+  const auto log = run_git({"log", "--oneline", "-5"}, c.worktree);
+  push(nested("user", json::array({{{"type", "tool_result"}, {"tool_use_id", bash_tool}, {"content", log.output}, {"is_error", log.exit_code != 0}}})), 350);
+  push({{"type", "system"}, {"subtype", "task_progress"}, {"task_id", task_id}, {"tool_use_id", task_tool}, {"subagent_type", name}, {"last_tool_name", "Bash"}, {"summary", "Read the last commits of the branch"}, {"usage", task_usage(1, 5200)}}, 250);
+  const std::string found = log.exit_code == 0 ? "Read the last commits of the branch; nothing blocks the task." : "Could not read the branch's history.";
+  push(nested("assistant", json::array({{{"type", "text"}, {"text", found}}})), 500);
+  push({{"type", "system"}, {"subtype", "task_notification"}, {"task_id", task_id}, {"tool_use_id", task_tool}, {"status", log.exit_code == 0 ? "completed" : "failed"}, {"summary", found}, {"usage", task_usage(1, 7400)}}, 300);
+  out.push_back({{{"type", "user"},
+                  {"message", {{"role", "user"}, {"content", json::array({{{"type", "tool_result"}, {"tool_use_id", task_tool}, {"content", json::array({{{"type", "text"}, {"text", found}}})}, {"is_error", log.exit_code != 0}}})}}}},
+                 60});
+  out.push_back({{{"type", "token_progress"}, {"output_tokens", 140}, {"approx", true}}, 100});
+  out.push_back({{{"type", "assistant"}, {"message", {{"role", "assistant"}, {"content", json::array({{{"type", "text"}, {"text", "The " + name + " agent finished: " + found}}})}, {"usage", usage(c)}}}}, 200});
+  meters(out, c, 24000 + c.context_used + 2600);
+  out.push_back({{{"type", "result"}, {"subtype", "success"}, {"modelUsage", {{c.model, {{"contextWindow", 200000}}}}}}, 40});
+  return out;
+}
+
 std::vector<ScriptedEvent> item_turn(const TurnContext& c, const std::string& text) {
   std::vector<ScriptedEvent> out;
   const std::string n = std::to_string(c.turn_index + 1);
@@ -152,6 +218,7 @@ Dialect dialect_for(const std::string& model, const std::string& text) {
 }
 
 std::vector<ScriptedEvent> script_turn(const TurnContext& context, const std::string& text) {
+  if (text.starts_with("/agent ")) return agent_turn(context, text);
   return dialect_for(context.model, text) == Dialect::item ? item_turn(context, text)
                                                            : message_turn(context, text);
 }

@@ -35,7 +35,9 @@ const StoredEvent& WorkSession::append(const json& event, TimeMs now) {
   stored.seq = head_seq() + 1;
   stored.kind = event.value("type", "");
   stored.created_at = now;
-  stored.payload = event.dump();
+  // Engine text can be cut inside a character (a read's head, a clipped line): such bytes are
+  // stored as U+FFFD rather than failing the whole turn.
+  stored.payload = event.dump(-1, ' ', false, json::error_handler_t::replace);
   events.push_back(std::move(stored));
   return events.back();
 }

@@ -364,6 +364,18 @@ TEST_F(WorkSessions, ReplayResumesAfterTheCursorAndLiveTurnsWorkInTheWorktree) {
   again.send_text(R"({"t":"user","text":"[items] check the branch"})");
   auto frames = again.read_until([](const Frame& f) { return f.as_json()["e"].value("type", "") == "turn_completed"; });
   EXPECT_EQ(frames.front().as_json()["e"]["type"], "turn_started");
+  // A subagent's task events and nested work reach the channel within the turn.
+  again.send_text(R"({"t":"user","text":"/agent explorer check the history"})");
+  frames = again.read_until([](const Frame& f) { return f.as_json()["e"].value("type", "") == "result"; });
+  std::vector<std::string> task_kinds;
+  std::size_t nested = 0;
+  for (const auto& f : frames) {
+    const json e = f.as_json()["e"];
+    if (e.value("subtype", "").starts_with("task_")) task_kinds.push_back(e["subtype"]);
+    if (e.contains("parent_tool_use_id")) ++nested;
+  }
+  EXPECT_EQ(task_kinds, (std::vector<std::string>{"task_started", "task_progress", "task_progress", "task_notification"}));
+  EXPECT_EQ(nested, 3u);
   again.send_text(R"({"t":"user","text":"a long job"})");
   again.read_until([](const Frame& f) { return f.as_json()["e"].value("type", "") == "user"; });
   again.send_text(R"({"t":"interrupt"})");

@@ -5,11 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "worksessions/close.h"
+#include "worksessions/engine.h"
 #include "worksessions/files.h"
 #include "worksessions/frames.h"
 #include "worksessions/git.h"
@@ -251,6 +253,116 @@ TEST(WorkSessionStore, EventsAreNumberedFromOneAndTheRecordShowsTheHead) {
   EXPECT_EQ(record["head_seq"], 2);
   EXPECT_FALSE(record.contains("close_state"));
   EXPECT_FALSE(record.contains("parent_work_session_id"));
+}
+
+TEST(WorkSessionStore, TextCutInsideACharacterIsStoredAsAReplacement) {
+  WorkSession s;
+  const auto& stored = s.append({{"type", "assistant_delta"}, {"text", std::string("caf\xC3")}}, 1000);
+  EXPECT_EQ(json::parse(stored.payload)["text"], "caf\xEF\xBF\xBD");
+}
+
+// The events of one "/agent" turn, with the worktree a real repository.
+std::vector<json> agent_events(const std::string& text, int turn_index) {
+  const fs::path repo = fresh_dir("agent-" + std::to_string(turn_index));
+  EXPECT_EQ(run_git({"init", "-q", "-b", "main"}, repo).exit_code, 0);
+  write(repo / "README.md", "hello\n");
+  EXPECT_EQ(run_git({"add", "-A"}, repo).exit_code, 0);
+  EXPECT_EQ(run_git({"-c", "user.name=t", "-c", "user.email=t@x", "commit", "-q", "-m", "first commit"}, repo).exit_code, 0);
+  std::vector<json> out;
+  for (auto& e : script_turn({repo, "anthropic/sonnet", turn_index, 0}, text)) {
+    EXPECT_GE(e.delay_ms, 0);
+    out.push_back(std::move(e.event));
+  }
+  fs::remove_all(repo);
+  return out;
+}
+
+TEST(WorkSessionEngine, AnAgentTurnRunsASubagentFromStartToCompletion) {
+  const auto events = agent_events("/agent code-reviewer  check the last commits", 2);
+  std::vector<std::string> kinds;
+  for (const auto& e : events) kinds.push_back(e.value("subtype", e.value("type", "")));
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "init"), 0) << "only a session's first turn starts the engine";
+
+  // The Task call that launches the subagent.
+  std::string task_tool;
+  for (const auto& e : events)
+    if (e["type"] == "assistant" && !e.contains("parent_tool_use_id"))
+      for (const auto& b : e["message"]["content"])
+        if (b["type"] == "tool_use" && b["name"] == "Task") {
+          task_tool = b["id"];
+          EXPECT_EQ(b["input"]["subagent_type"], "code-reviewer");
+          EXPECT_EQ(b["input"]["description"], "check the last commits");
+        }
+  ASSERT_FALSE(task_tool.empty());
+
+  // Its lifecycle, in order, all naming the Task call; durations only grow.
+  std::vector<std::string> task_kinds;
+  std::string task_id;
+  int last_duration = -1;
+  for (const auto& e : events) {
+    if (e["type"] != "system" || !e.value("subtype", "").starts_with("task_")) continue;
+    task_kinds.push_back(e["subtype"]);
+    EXPECT_EQ(e["tool_use_id"], task_tool);
+    if (task_id.empty()) task_id = e["task_id"];
+    EXPECT_EQ(e["task_id"], task_id);
+    if (e.contains("usage")) {
+      const int d = e["usage"]["duration_ms"];
+      EXPECT_GT(d, last_duration);
+      last_duration = d;
+      EXPECT_TRUE(e["usage"]["tool_uses"].is_number() && e["usage"]["total_tokens"].is_number());
+    }
+  }
+  EXPECT_EQ(task_kinds, (std::vector<std::string>{"task_started", "task_progress", "task_progress", "task_notification"}));
+  const auto started = std::find_if(events.begin(), events.end(), [](const json& e) { return e.value("subtype", "") == "task_started"; });
+  EXPECT_EQ((*started)["subagent_type"], "code-reviewer");
+  EXPECT_EQ((*started)["description"], "check the last commits");
+  const auto note = std::find_if(events.begin(), events.end(), [](const json& e) { return e.value("subtype", "") == "task_notification"; });
+  EXPECT_EQ((*note)["status"], "completed");
+  EXPECT_FALSE((*note)["summary"].get<std::string>().empty());
+
+  // The subagent's own work hangs under the Task call: a real command and its good result.
+  std::vector<json> nested;
+  for (const auto& e : events)
+    if (e.value("parent_tool_use_id", "") == task_tool) nested.push_back(e);
+  ASSERT_EQ(nested.size(), 3u);
+  const json& call = nested[0]["message"]["content"][0];
+  EXPECT_EQ(call["name"], "Bash");
+  const json& result = nested[1]["message"]["content"][0];
+  EXPECT_EQ(result["tool_use_id"], call["id"]);
+  EXPECT_FALSE(result["is_error"].get<bool>());
+  EXPECT_NE(result["content"].get<std::string>().find("first commit"), std::string::npos);
+  EXPECT_EQ(nested[2]["message"]["content"][0]["type"], "text");
+
+  // The Task's own result comes after the notification, then the turn ends.
+  const auto task_result = std::find_if(events.begin(), events.end(), [&](const json& e) {
+    return e["type"] == "user" && e["message"]["content"][0].value("tool_use_id", "") == task_tool;
+  });
+  ASSERT_NE(task_result, events.end());
+  EXPECT_GT(task_result, note);
+  EXPECT_FALSE((*task_result)["message"]["content"][0]["is_error"].get<bool>());
+  EXPECT_EQ(events.back()["type"], "result");
+}
+
+TEST(WorkSessionEngine, AgentTurnsReadTheNameAndTaskAndOtherTurnsStayPlain) {
+  struct Case {
+    std::string text;
+    std::string type;
+    std::string description;
+  };
+  for (const auto& c : std::vector<Case>{{"/agent explorer", "explorer", "explorer"},
+                                         {"/agent   tester\trun the suite\nplease", "tester", "run the suite\nplease"},
+                                         {"/agent ", "general-purpose", "general-purpose"}}) {
+    const auto events = agent_events(c.text, 0);
+    EXPECT_EQ(events.front().value("subtype", ""), "init") << c.text;
+    const auto started = std::find_if(events.begin(), events.end(), [](const json& e) { return e.value("subtype", "") == "task_started"; });
+    ASSERT_NE(started, events.end()) << c.text;
+    EXPECT_EQ((*started)["subagent_type"], c.type) << c.text;
+    EXPECT_EQ((*started)["description"], c.description) << c.text;
+  }
+  for (const std::string text : {"/agents list", "please /agent x y", "/agentx"}) {
+    for (const auto& e : agent_events(text, 1))
+      EXPECT_FALSE(e.value("subtype", "").starts_with("task_")) << text;
+  }
 }
 
 TEST(WorkSessionShell, TheEnvironmentHoldsOnlyWhatAShellNeeds) {

@@ -6,7 +6,9 @@ import { TrackerPanel } from "../tracker/TrackerPanel";
 import { useSessionGraph, useSessionTracker } from "../wire/queries";
 import type { WorkSession } from "../wire/records";
 import { AgentsTab, Swatches, WorkspaceTab } from "./GraphTabs";
-import { agentsLegend, branchRows, isLive, workspaceLegend, workspaceRows } from "./graphRows";
+import { BackgroundTab } from "./background/BackgroundTab";
+import { backgroundLegend, runningCount } from "./background/jobText";
+import { agentsLegend, branchRows, workspaceLegend, workspaceRows } from "./graphRows";
 import { SESSION_LEGEND, SidePanel, type SideTab } from "./SidePanel";
 
 /** How often silent jobs are judged while the panel is open. */
@@ -54,8 +56,7 @@ export function SessionSidePanel(props: Props) {
   }, [slug, onSweep]);
 
   const children = graph.data?.children ?? [];
-  const liveChildren = children.filter(isLive).length;
-  const running = feed.jobs.filter((j) => j.status === "running").length + liveChildren;
+  const running = runningCount(feed.jobs, children);
 
   let body: ReactNode;
   let legend: ReactNode;
@@ -95,8 +96,14 @@ export function SessionSidePanel(props: Props) {
     );
     legend = <span>{SESSION_LEGEND}</span>;
   } else {
-    body = null;
-    legend = null;
+    const words = backgroundLegend(feed.jobs, children);
+    body = <BackgroundTab jobs={feed.jobs} dispatched={children} onOpen={(child) => openChild(props, children, child)} />;
+    legend = (
+      <>
+        <span>{words.left}</span>
+        <span>{words.right}</span>
+      </>
+    );
   }
 
   return (
