@@ -133,6 +133,18 @@ test("the side panel shows the session's tracker and contents, its branches and 
   await expect(panel.getByRole("list", { name: "work sessions" }).getByRole("button", { name: new RegExp(feature) })).toBeVisible();
   await page.keyboard.press("Escape");
   await expect(panel).toHaveCount(0);
+
+  // A subagent's task becomes a card on the background tab; its console shows the command it ran.
+  await composer(page).fill("/agent reviewer check the diff");
+  await composer(page).press("Enter");
+  await page.keyboard.press("Control+b");
+  await expect(panel.getByRole("heading", { name: /^Background/ })).toBeVisible();
+  const card = panel.getByRole("region", { name: "subagents" });
+  await expect(card.getByRole("button", { name: /check the diff/ })).toBeVisible({ timeout: 20_000 });
+  await expect(card.getByText("✓")).toBeVisible({ timeout: 20_000 });
+  await card.getByRole("button", { name: /check the diff/ }).click();
+  await expect(card).toContainText("$ Bash", { timeout: 10_000 });
+  await expect(panel.locator("footer")).toContainText("0 running · 1 done");
 });
 
 test("a page of another origin cannot open either terminal socket", async ({ page, baseURL }) => {
