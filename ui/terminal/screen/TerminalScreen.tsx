@@ -527,6 +527,7 @@ export default function TerminalScreen() {
             onJumpSeq={(seq) => jump({ seq })}
             onJumpItem={(item) => jump({ item })}
           feedPane={feedPane}
+          feedKey={shownKey}
           />
         )}
       </div>

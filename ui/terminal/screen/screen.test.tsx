@@ -546,4 +546,22 @@ describe("the side panel", () => {
     expect(within(panel()!).getAllByText(/Write the form/).length).toBeGreaterThan(0);
     expect(within(panel()!).queryByText(/old plan/)).toBeNull();
   });
+
+  it("dates a request the timeline does not know from its stored event", async () => {
+    const made = new Date(2026, 11, 16, 9, 41).toISOString();
+    extra = (req) => {
+      const url = new URL(req.url);
+      if (url.pathname === "/v1/work-sessions/alpha/tracker") return Response.json({ work_session_id: "id-a", has_tracker: true, goal: "Date me" });
+      if (url.pathname === "/v1/work-sessions/alpha/events" && url.searchParams.get("after_seq") === "20000" && url.searchParams.get("limit") === "1")
+        return Response.json({ events: [{ seq: 20_001, kind: "event", created_at: made, payload: "{}" }] });
+      return null!;
+    };
+    await attached();
+    const turn = { t: "ev", seq: 20_001, e: { type: "user", message: { content: [{ type: "text", text: "when was this asked" }] } } };
+    act(() => channel("agent", "alpha").message(JSON.stringify(turn)));
+    key("i");
+    const requests = await within(panel()!).findByRole("region", { name: "Your requests" });
+    expect(await within(requests).findByText("09:41")).toBeInTheDocument();
+    expect(within(requests).getByRole("button", { name: "when was this asked" })).toBeInTheDocument();
+  });
 });

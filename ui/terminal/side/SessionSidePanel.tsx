@@ -37,6 +37,8 @@ interface Props {
   onJumpItem: (id: string) => void;
   /** The shown feed's scrolling element, which the contents follow. */
   feedPane: () => HTMLElement | null;
+  /** The shown session's feed key, under which its event times are kept. */
+  feedKey: string;
 }
 
 export function SessionSidePanel(props: Props) {
@@ -91,6 +93,7 @@ export function SessionSidePanel(props: Props) {
           onJumpSeq={props.onJumpSeq}
           onJumpItem={props.onJumpItem}
           feedPane={props.feedPane}
+          timesKey={props.feedKey}
         />
       </>
     );

@@ -6,6 +6,7 @@ import { useEffect, useState } from "react";
 import { elapsedText, tokenCountText } from "../feed/feedText";
 import type { SessionFeed } from "../screen/feedStore";
 import { failureText } from "../failureText";
+import { eventTimes, useEventTimes } from "../history/eventTimes";
 import { addTrackerNote, getTimeline } from "../wire/endpoints";
 import { useSessionArtifacts, useSessionTimeline, workSessionKeys } from "../wire/queries";
 import type { TimelineEntry } from "../wire/records";
@@ -27,10 +28,12 @@ interface Props {
   onJumpItem: (id: string) => void;
   /** The shown feed's scrolling element, which the contents follow. */
   feedPane: () => HTMLElement | null;
+  /** Where the session's event times are kept (its feed's key). */
+  timesKey: string;
 }
 
 
-export function TrackerPanel({ slug, feed, reading, onNote, onOpenFile, onOpenChanged, onSearch, onJumpSeq, onJumpItem, feedPane }: Props) {
+export function TrackerPanel({ slug, feed, reading, onNote, onOpenFile, onOpenChanged, onSearch, onJumpSeq, onJumpItem, feedPane, timesKey }: Props) {
   const cache = useQueryClient();
   const artifacts = useSessionArtifacts(slug, !!slug);
   const timeline = useSessionTimeline(slug, !!slug);
@@ -43,6 +46,13 @@ export function TrackerPanel({ slug, feed, reading, onNote, onOpenFile, onOpenCh
   const [noteError, setNoteError] = useState<string | null>(null);
   const [now, setNow] = useState(() => Date.now());
   const turn = feed.status.turn;
+  const turns = feed.items.flatMap((i) => (i.kind === "user" ? [{ id: i.id, text: i.text, seq: i.seq }] : []));
+  const timelineEntries = [...(timeline.data?.entries ?? []), ...(older?.entries ?? [])];
+  // Rows the timeline does not date are looked up, the shown ones only.
+  const untimed = requestRows(turns, timelineEntries, () => undefined)
+    .slice(0, shown)
+    .flatMap((r) => (r.seq !== null && r.time === null ? [r.seq] : []));
+  const timeOf = useEventTimes(eventTimes, timesKey, slug, untimed);
   useEffect(() => {
     if (!turn) return;
     const timer = setInterval(() => setNow(Date.now()), 1000);
@@ -72,9 +82,7 @@ export function TrackerPanel({ slug, feed, reading, onNote, onOpenFile, onOpenCh
   const resultText = typeof result?.text === "string" ? result.text : typeof result?.summary === "string" ? result.summary : null;
   const constraints = entries(tracker.constraints);
   const decisions = entries(tracker.decisions);
-  const turns = feed.items.flatMap((i) => (i.kind === "user" ? [{ id: i.id, text: i.text, seq: i.seq }] : []));
-  const timelineEntries = [...(timeline.data?.entries ?? []), ...(older?.entries ?? [])];
-  const rows = requestRows(turns, timelineEntries, () => undefined);
+  const rows = requestRows(turns, timelineEntries, timeOf);
   const lines = requestLines(rows, phaseMarkers(steps), shown);
   const nextOlder = older ? older.next : (timeline.data?.next_before_seq ?? 0);
   const earlier = earlierButton(rows.length, shown, nextOlder > 0, loadingOlder);
