@@ -318,6 +318,13 @@ export default function TerminalScreen() {
 
   // ---- opening, closing and inspecting sessions ---------------------------------------------
 
+  const detach = useCallback(
+    (target: string) => {
+      sessionTabs.close(target);
+      sessionFeeds.park(feedKey(workspace, target));
+    },
+    [workspace],
+  );
   const openSession = useCallback((s: WorkSession) => {
     if (!s.slug) return;
     sessionTabs.open({ slug: s.slug, project: s.project_ref ?? "", epic: s.epic_ref ?? "", branch: s.branch ?? "", model: s.model ?? "", bg: isBackground(s) });
@@ -325,7 +332,7 @@ export default function TerminalScreen() {
   }, []);
   const controls = useSessionControls({
     openTab: openSession,
-    detachTab: useCallback((target: string) => sessionTabs.close(target), []),
+    detachTab: detach,
     showClose: useCallback((target: string) => {
       sessionTabs.setActive(target);
       setSide("session");
@@ -478,7 +485,7 @@ export default function TerminalScreen() {
         activeSlug={slug}
         marks={marks}
         onShow={(s) => sessionTabs.setActive(s)}
-        onClose={(s) => sessionTabs.close(s)}
+        onClose={detach}
         onMenu={controls.openMenu}
         addRef={addButton}
         onSessions={() => controls.openPicker(addButton)}

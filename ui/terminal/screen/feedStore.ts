@@ -62,8 +62,17 @@ export function applyControl(feed: SessionFeed, frame: Obj & { t: string }): Ses
   return { ...feed, localSeq: local, items: foldEvent(feed.items, { control: frame }, local, { stored: false, dropOrphans: false }), status: onStop(feed.status), jobs: stallAll(feed.jobs) };
 }
 
+/** Feeds of detached tabs kept for a quick return, the oldest cleared beyond this. */
+export const MAX_PARKED = 6;
+
 export function createFeedStore() {
   const feeds = new Map<string, SessionFeed>();
+  /** Keys of detached tabs' feeds, oldest first. */
+  const parked: string[] = [];
+  const unpark = (key: string) => {
+    const at = parked.indexOf(key);
+    if (at >= 0) parked.splice(at, 1);
+  };
   const listeners = new Map<string, Set<() => void>>();
   const notify = (key: string) => {
     for (const l of [...(listeners.get(key) ?? [])]) l();
@@ -80,6 +89,7 @@ export function createFeedStore() {
     const before = get(key);
     const after = change(before);
     if (after === before) return;
+    unpark(key);
     feeds.set(key, after);
     notify(key);
   };
@@ -90,6 +100,18 @@ export function createFeedStore() {
       if (!set) listeners.set(key, (set = new Set()));
       set.add(listener);
       return () => set.delete(listener);
+    },
+    /**
+     * A detached tab's feed stays for a return to it (resuming from its cursor); beyond six
+     * detached feeds the oldest is dropped with its tracker and jobs.
+     */
+    park(key: string) {
+      unpark(key);
+      parked.push(key);
+      while (parked.length > MAX_PARKED) {
+        const dropped = parked.shift()!;
+        if (feeds.delete(dropped)) notify(dropped);
+      }
     },
     /** Binds the feed to a record; a feed built for another record under this slug is dropped. */
     bind(key: string, workSessionId: string | undefined) {

@@ -194,6 +194,21 @@ describe("session feeds", () => {
     expect(store.get(feedKey("other", "s")).lastSeq).toBe(0);
   });
 
+  it("keeps six detached feeds; detaching a seventh drops the oldest, and coming back unparks a feed", () => {
+    const store = createFeedStore();
+    const keys = ["a", "b", "c", "d", "e", "f", "g", "h"].map((s) => feedKey("w", s));
+    keys.forEach((k, i) => store.stored(k, i + 1, assistant(`in ${k}`)));
+    for (const k of keys.slice(0, 6)) store.park(k);
+    // "b" was reattached and heard again: it is no longer parked.
+    store.stored(keys[1]!, 50, assistant("back"));
+    store.park(keys[6]!);
+    expect(store.get(keys[0]!).lastSeq).toBe(1);
+    store.park(keys[7]!);
+    expect(store.get(keys[0]!)).toMatchObject({ lastSeq: 0, items: [] });
+    expect(store.get(keys[1]!).lastSeq).toBe(50);
+    expect(store.get(keys[2]!).lastSeq).toBe(3);
+  });
+
   it("folds task events into jobs, stalls them when the engine exits and sweeps silent ones", () => {
     const store = createFeedStore();
     const key = feedKey("w", "s");
