@@ -6,6 +6,8 @@ import { FeedItemView, type FeedActions } from "./FeedItemView";
 import { atEnd, awayFromEnd, JUMP_FROM_PX, newCountText, pinnedAfterScroll, UNPIN_KEYS } from "./feedScroll";
 import type { FeedStatus } from "./feedStatus";
 import { BUSY_VERBS, busyLine, SPINNER_FRAMES } from "./feedText";
+import { preloadRichText } from "../../content";
+import { RESTORE_SPIN_MS, restoredText, restorePercent, restoringText, revealIn, spinnerFrame, type Restore } from "../history/restore";
 
 const SPIN_MS = 90;
 const VERB_MS = 1400;
@@ -21,6 +23,35 @@ interface Props {
   actions: FeedActions;
   /** Bumped by the screen when a turn is sent: the feed pins to its end. */
   pinSignal: number;
+  /** The replay of the whole history, when the feed started from its beginning. */
+  restore?: Restore | null;
+}
+
+/** While the history streams in: the feed waits under one line, then shows at its end. */
+function useRestorePhase(restore: Restore | null, reducedMotion: boolean): { restoring: boolean; frame: number } {
+  const [revealed, setRevealed] = useState<number | null>(null);
+  const [frame, setFrame] = useState(0);
+  const restoring = restore !== null && revealed !== restore.startedAt;
+  useEffect(() => {
+    if (!restore || !restoring) return;
+    let cancelled = false;
+    // The answers are drawn with the rich-text renderer: it is loaded before the feed shows.
+    const timer = setTimeout(() => {
+      void preloadRichText()
+        .catch(() => undefined)
+        .finally(() => !cancelled && setRevealed(restore.startedAt));
+    }, revealIn(restore, Date.now()));
+    return () => {
+      cancelled = true;
+      clearTimeout(timer);
+    };
+  }, [restore, restoring]);
+  useEffect(() => {
+    if (!restoring || reducedMotion) return;
+    const spin = setInterval(() => setFrame((f) => f + 1), RESTORE_SPIN_MS);
+    return () => clearInterval(spin);
+  }, [restoring, reducedMotion]);
+  return { restoring, frame };
 }
 
 const prefersReducedMotion = () => window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false;
@@ -47,7 +78,7 @@ export function BusyLine({ status, reducedMotion }: { status: FeedStatus; reduce
   );
 }
 
-export function FeedView({ items, status, live, hasEarlier, actions, pinSignal }: Props) {
+export function FeedView({ items, status, live, hasEarlier, actions, pinSignal, restore = null }: Props) {
   const pane = useRef<HTMLDivElement>(null);
   const [pinned, setPinned] = useState(true);
   const [away, setAway] = useState(false);
@@ -56,6 +87,11 @@ export function FeedView({ items, status, live, hasEarlier, actions, pinSignal }
   const touchY = useRef<number | null>(null);
   const [reducedMotion] = useState(prefersReducedMotion);
   const counted = useRef(items.length);
+  const { restoring, frame } = useRestorePhase(restore, reducedMotion);
+  // The restored note stays until the operator sends the next turn.
+  const [noteUntil, setNoteUntil] = useState<{ startedAt: number; pin: number } | null>(null);
+  if (restore && !restoring && noteUntil?.startedAt !== restore.startedAt) setNoteUntil({ startedAt: restore.startedAt, pin: pinSignal });
+  const restored = restore && !restoring && noteUntil?.startedAt === restore.startedAt && noteUntil.pin === pinSignal ? restoredText(restore) : null;
 
   const toEnd = () => {
     const el = pane.current;
@@ -72,7 +108,7 @@ export function FeedView({ items, status, live, hasEarlier, actions, pinSignal }
   // Growth of the content or the view follows the end while pinned.
   useLayoutEffect(() => {
     if (pinned) toEnd();
-  }, [items, pinned, status.busy]);
+  }, [items, pinned, status.busy, restoring]);
   useEffect(() => {
     const el = pane.current;
     if (!el || typeof ResizeObserver === "undefined") return;
@@ -82,7 +118,7 @@ export function FeedView({ items, status, live, hasEarlier, actions, pinSignal }
     observer.observe(el);
     if (el.firstElementChild) observer.observe(el.firstElementChild);
     return () => observer.disconnect();
-  }, [pinned]);
+  }, [pinned, restoring]);
   // While busy and pinned, the end is followed every frame, and once more after busy ends.
   useEffect(() => {
     if (!pinned) return;
@@ -123,6 +159,18 @@ export function FeedView({ items, status, live, hasEarlier, actions, pinSignal }
   };
 
   const empty = items.length === 0 && !hasEarlier && !status.busy;
+  if (restoring) {
+    return (
+      <div className="feed">
+        <p className="feed-restoring">
+          <span aria-hidden="true">{spinnerFrame(frame)}</span>{" "}
+          <span role="progressbar" aria-label="restoring session" aria-valuemin={0} aria-valuemax={100} aria-valuenow={restorePercent(restore!) ?? undefined}>
+            {restoringText(restore!)}
+          </span>
+        </p>
+      </div>
+    );
+  }
   return (
     <div className="feed">
       <div
@@ -148,6 +196,11 @@ export function FeedView({ items, status, live, hasEarlier, actions, pinSignal }
             </div>
           ) : (
             items.map((item) => <FeedItemView key={item.id} item={item} live={live} depth={0} actions={actions} reducedMotion={reducedMotion} />)
+          )}
+          {restored && (
+            <p className="feed-restored" role="status">
+              {restored}
+            </p>
           )}
           {status.busy && <BusyLine status={status} reducedMotion={reducedMotion} />}
         </div>

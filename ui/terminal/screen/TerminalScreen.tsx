@@ -92,7 +92,7 @@ function TabFeed({ hub, workspace, slug, hidden, pinSignal, showNote, openBackgr
   );
   return (
     <div className="term-feed" hidden={hidden}>
-      <FeedView items={feed.items} status={feed.status} live={feed.live} hasEarlier={false} actions={actions} pinSignal={pinSignal} />
+      <FeedView items={feed.items} status={feed.status} live={feed.live} hasEarlier={false} actions={actions} pinSignal={pinSignal} restore={feed.restore} />
     </div>
   );
 }

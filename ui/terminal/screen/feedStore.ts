@@ -5,6 +5,7 @@ import { useSyncExternalStore } from "react";
 import { foldEvent } from "../feed/foldEvent";
 import type { FeedItem } from "../feed/feedItems";
 import { initialStatus, onSend, onStop, statusOnEvent, type FeedStatus } from "../feed/feedStatus";
+import { beginRestore, restoreOnEvent, type Restore } from "../history/restore";
 import { applyJobFrame, stallAll, sweepStale, type Job } from "../side/backgroundJobs";
 import { applyTrackerFrame, emptyTracker, hydrate, upsertScenario, type TrackerState } from "../tracker/trackerState";
 
@@ -25,9 +26,11 @@ export interface SessionFeed {
   tracker: TrackerState;
   /** The engine's subagents and background tasks, in start order. */
   jobs: Job[];
+  /** A replay from the beginning of the history, while it streams in and once it is over. */
+  restore: Restore | null;
 }
 
-const emptyFeed = (workSessionId: string | null): SessionFeed => ({ workSessionId, items: [], status: initialStatus(), lastSeq: 0, localSeq: 0, live: false, tracker: emptyTracker(workSessionId), jobs: [] });
+const emptyFeed = (workSessionId: string | null): SessionFeed => ({ workSessionId, items: [], status: initialStatus(), lastSeq: 0, localSeq: 0, live: false, tracker: emptyTracker(workSessionId), jobs: [], restore: null });
 
 export const feedKey = (workspace: string, slug: string): string => `${workspace}\u0000${slug}`;
 
@@ -40,6 +43,7 @@ export function applyStored(feed: SessionFeed, seq: number, event: Obj, now: num
     lastSeq: seq,
     tracker: applyTrackerFrame(feed.tracker, feed.workSessionId ?? "", event),
     jobs: applyJobFrame(feed.jobs, event, seq, now),
+    restore: feed.restore && !feed.restore.done ? restoreOnEvent(feed.restore, seq, now) : feed.restore,
   };
 }
 
@@ -54,9 +58,13 @@ export function applyRaw(feed: SessionFeed, event: unknown, now: number): Sessio
   };
 }
 
-export function applyControl(feed: SessionFeed, frame: Obj & { t: string }): SessionFeed {
-  if (frame.t === "replay_start") return feed.live ? { ...feed, live: false } : feed;
-  if (frame.t === "replay_done") return { ...feed, live: true };
+export function applyControl(feed: SessionFeed, frame: Obj & { t: string }, now = Date.now()): SessionFeed {
+  if (frame.t === "replay_start") {
+    // A feed that holds no stored event yet restores its history; one that does resumes live.
+    const restore = feed.lastSeq === 0 ? beginRestore(typeof frame.after_seq === "number" ? frame.after_seq : 0, frame.head_seq, now) : null;
+    return feed.live || restore ? { ...feed, live: false, restore } : feed;
+  }
+  if (frame.t === "replay_done") return { ...feed, live: true, restore: feed.restore && !feed.restore.done ? { ...feed.restore, done: true } : feed.restore };
   if (frame.t !== "exit") return feed;
   const local = feed.localSeq - 1;
   return { ...feed, localSeq: local, items: foldEvent(feed.items, { control: frame }, local, { stored: false, dropOrphans: false }), status: onStop(feed.status), jobs: stallAll(feed.jobs) };
