@@ -29,7 +29,7 @@ describe("following the end", () => {
 
 describe("FeedView", () => {
   it("says the engine is ready when there is nothing yet", () => {
-    render(<FeedView items={[]} status={initialStatus()} live hasEarlier={false} actions={actions} pinSignal={0} />);
+    render(<FeedView items={[]} status={initialStatus()} live actions={actions} pinSignal={0} />);
     expect(screen.getByText("Halcyr is ready")).toBeInTheDocument();
     expect(screen.getByText("type below — the session worktree is the working directory")).toBeInTheDocument();
   });
@@ -38,7 +38,7 @@ describe("FeedView", () => {
     vi.useFakeTimers({ now: 10_000 });
     let status = statusOnEvent(onSend(initialStatus()), { type: "turn_started" }, { live: true, now: 10_000 });
     status = statusOnEvent(status, { type: "token_progress", output_tokens: 1200 }, { live: true, now: 10_000 });
-    render(<FeedView items={[{ kind: "user", id: "u", text: "go" }]} status={status} live hasEarlier={false} actions={actions} pinSignal={0} />);
+    render(<FeedView items={[{ kind: "user", id: "u", text: "go" }]} status={status} live actions={actions} pinSignal={0} />);
     expect(screen.getByRole("status")).toHaveTextContent("Doodling… (0s · ↓ ~1.2k tokens)");
     act(() => vi.advanceTimersByTime(3_000));
     expect(screen.getByRole("status")).toHaveTextContent(/… \(3s · ↓ ~1\.2k tokens\)$/);

@@ -18,14 +18,26 @@ interface Props {
   items: readonly FeedItem[];
   status: FeedStatus;
   live: boolean;
-  /** Earlier history exists above what is shown. */
-  hasEarlier: boolean;
+  /** Earlier history exists above what is shown (a windowed feed). */
+  earlier?: EarlierHistory | null;
   actions: FeedActions;
   /** Bumped by the screen when a turn is sent: the feed pins to its end. */
   pinSignal: number;
   /** The replay of the whole history, when the feed started from its beginning. */
   restore?: Restore | null;
 }
+
+export interface EarlierHistory {
+  /** No older history can be added: the line is plain. */
+  atCap: boolean;
+  /** Paging is possible now (the feed is live and nothing is loading). */
+  ready: boolean;
+  loading: boolean;
+  load: () => void;
+}
+
+/** Scrolling this close to the top pages older history in. */
+export const EARLIER_FROM_PX = 120;
 
 /** While the history streams in: the feed waits under one line, then shows at its end. */
 function useRestorePhase(restore: Restore | null, reducedMotion: boolean): { restoring: boolean; frame: number } {
@@ -78,7 +90,7 @@ export function BusyLine({ status, reducedMotion }: { status: FeedStatus; reduce
   );
 }
 
-export function FeedView({ items, status, live, hasEarlier, actions, pinSignal, restore = null }: Props) {
+export function FeedView({ items, status, live, earlier = null, actions, pinSignal, restore = null }: Props) {
   const pane = useRef<HTMLDivElement>(null);
   const [pinned, setPinned] = useState(true);
   const [away, setAway] = useState(false);
@@ -88,6 +100,21 @@ export function FeedView({ items, status, live, hasEarlier, actions, pinSignal, 
   const [reducedMotion] = useState(prefersReducedMotion);
   const counted = useRef(items.length);
   const { restoring, frame } = useRestorePhase(restore, reducedMotion);
+  // Where the reader was when older history was asked for: kept once it is folded in.
+  const anchor = useRef<{ top: number; height: number } | null>(null);
+  const loadEarlier = () => {
+    const el = pane.current;
+    if (!earlier || earlier.atCap || !earlier.ready || restoring) return;
+    if (el) anchor.current = { top: el.scrollTop, height: el.scrollHeight };
+    earlier.load();
+  };
+  const earlierLoading = earlier?.loading ?? false;
+  useLayoutEffect(() => {
+    const el = pane.current;
+    if (!el || !anchor.current || earlierLoading) return;
+    el.scrollTop = anchor.current.top + Math.max(0, el.scrollHeight - anchor.current.height);
+    anchor.current = null;
+  }, [items, earlierLoading]);
   // The restored note stays until the operator sends the next turn.
   const [noteUntil, setNoteUntil] = useState<{ startedAt: number; pin: number } | null>(null);
   if (restore && !restoring && noteUntil?.startedAt !== restore.startedAt) setNoteUntil({ startedAt: restore.startedAt, pin: pinSignal });
@@ -144,6 +171,7 @@ export function FeedView({ items, status, live, hasEarlier, actions, pinSignal, 
     const el = pane.current;
     if (!el) return;
     setPinned((p) => pinnedAfterScroll(p, lastTop.current, el.scrollTop, atEnd(el)));
+    if (el.scrollTop < EARLIER_FROM_PX && el.scrollTop < lastTop.current) loadEarlier();
     lastTop.current = el.scrollTop;
     const far = awayFromEnd(el) > JUMP_FROM_PX;
     if (far !== away) {
@@ -158,7 +186,7 @@ export function FeedView({ items, status, live, hasEarlier, actions, pinSignal, 
     toEnd();
   };
 
-  const empty = items.length === 0 && !hasEarlier && !status.busy;
+  const empty = items.length === 0 && !earlier && !status.busy;
   if (restoring) {
     return (
       <div className="feed">
@@ -189,6 +217,14 @@ export function FeedView({ items, status, live, hasEarlier, actions, pinSignal, 
         onKeyDown={(e) => UNPIN_KEYS.has(e.key) && setPinned(false)}
       >
         <div className="feed__items">
+          {earlier &&
+            (earlier.atCap ? (
+              <p className="feed-earlier">· earlier history</p>
+            ) : (
+              <button type="button" className="feed-earlier" disabled={!earlier.ready} onClick={loadEarlier}>
+                {earlier.loading ? "· loading earlier history…" : "· earlier history"}
+              </button>
+            ))}
           {empty ? (
             <div className="feed__empty">
               <p>Halcyr is ready</p>

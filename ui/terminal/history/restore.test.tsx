@@ -58,7 +58,7 @@ describe("a feed restoring its history", () => {
     let feed = applyControl(createFeedStore().get("k"), { t: "replay_start", after_seq: 0, head_seq: 4 }, 0);
     feed = applyStored(feed, 1, user("look at the readme"), 0);
     feed = applyStored(feed, 2, user("now the tests"), 0);
-    const view = (f: typeof feed, pin = 0) => <FeedView items={f.items} status={initialStatus()} live={f.live} hasEarlier={false} actions={actions} pinSignal={pin} restore={f.restore} />;
+    const view = (f: typeof feed, pin = 0) => <FeedView items={f.items} status={initialStatus()} live={f.live} actions={actions} pinSignal={pin} restore={f.restore} />;
     const { rerender } = render(view(feed));
     expect(screen.getByRole("progressbar", { name: "restoring session" })).toHaveTextContent("restoring session 50% · 2 events");
     expect(screen.queryByText("look at the readme")).toBeNull();
@@ -75,7 +75,7 @@ describe("a feed restoring its history", () => {
     vi.useFakeTimers({ now: 0 });
     let feed = applyControl(createFeedStore().get("k"), { t: "replay_start", after_seq: 0, head_seq: 40 }, 0);
     feed = applyStored(feed, 1, user("stuck replay"), 0);
-    render(<FeedView items={feed.items} status={initialStatus()} live={feed.live} hasEarlier={false} actions={actions} pinSignal={0} restore={feed.restore} />);
+    render(<FeedView items={feed.items} status={initialStatus()} live={feed.live} actions={actions} pinSignal={0} restore={feed.restore} />);
     await act(async () => vi.advanceTimersByTimeAsync(5900));
     expect(screen.queryByText("stuck replay")).toBeNull();
     await act(async () => vi.advanceTimersByTimeAsync(200));

@@ -14,6 +14,10 @@ import { useWorkspaces } from "../../org/workspaces";
 import { show as toast } from "../../shell/toast";
 import { FeedView } from "../feed/FeedView";
 import type { FeedActions } from "../feed/FeedItemView";
+import type { EarlierHistory } from "../feed/FeedView";
+import { currentTailSettings } from "../history/attachPlan";
+import { loadEarlier } from "../history/backfill";
+import { sessionEventPage } from "../wire/eventsPager";
 import { browserSocket, type SocketFactory } from "../wire/channel";
 import { cancelClose, closeSession, dispatchTask, reopenSession, setDepth, setModel, uploadFiles } from "../wire/endpoints";
 import { mergeRow, useBranchCount, useSessionDetail, useSessionGraph, useWorkSessions, workSessionKeys } from "../wire/queries";
@@ -90,9 +94,24 @@ function TabFeed({ hub, workspace, slug, hidden, pinSignal, showNote, openBackgr
     }),
     [hub, key, slug, showNote, openBackground],
   );
+  const [loadingEarlier, setLoadingEarlier] = useState(false);
+  const earlier: EarlierHistory | null =
+    feed.windowStart > 0
+      ? {
+          atCap: feed.atRingCap,
+          ready: feed.live && !loadingEarlier && sessionFeeds.canBackfill(key),
+          loading: loadingEarlier,
+          load: () => {
+            setLoadingEarlier(true);
+            loadEarlier(sessionFeeds, key, sessionEventPage(slug), currentTailSettings().window)
+              .catch((error: unknown) => showNote(failureText(error, "Could not load earlier history")))
+              .finally(() => setLoadingEarlier(false));
+          },
+        }
+      : null;
   return (
     <div className="term-feed" hidden={hidden}>
-      <FeedView items={feed.items} status={feed.status} live={feed.live} hasEarlier={false} actions={actions} pinSignal={pinSignal} restore={feed.restore} />
+      <FeedView items={feed.items} status={feed.status} live={feed.live} earlier={earlier} actions={actions} pinSignal={pinSignal} restore={feed.restore} />
     </div>
   );
 }

@@ -2,7 +2,7 @@
 // live status and the resume cursor. Kept for the life of the application, so coming back to the
 // terminal resumes every tab from where it stopped.
 import { useSyncExternalStore } from "react";
-import { foldEvent } from "../feed/foldEvent";
+import { foldEvent, foldEvents } from "../feed/foldEvent";
 import type { FeedItem } from "../feed/feedItems";
 import { initialStatus, onSend, onStop, statusOnEvent, type FeedStatus } from "../feed/feedStatus";
 import { beginRestore, restoreOnEvent, type Restore } from "../history/restore";
@@ -28,9 +28,66 @@ export interface SessionFeed {
   jobs: Job[];
   /** A replay from the beginning of the history, while it streams in and once it is over. */
   restore: Restore | null;
+  /** Only a window of the history is loaded: the events after `windowStart`. */
+  windowed: boolean;
+  windowStart: number;
+  /** Applied events are also kept in the ring. */
+  retain: boolean;
+  /** The ring reached its cap while paging: no older history can be added. */
+  atRingCap: boolean;
+  /** The ring holds every event from `windowStart` on, so older pages can be merged with it. */
+  ringCovers: boolean;
 }
 
-const emptyFeed = (workSessionId: string | null): SessionFeed => ({ workSessionId, items: [], status: initialStatus(), lastSeq: 0, localSeq: 0, live: false, tracker: emptyTracker(workSessionId), jobs: [], restore: null });
+/** A stored event as applied, kept for rebuilding the feed when older history is paged in. */
+export interface StoredFrame {
+  seq: number;
+  event: Obj;
+}
+
+export const RING_CAP = 10_000;
+
+const emptyFeed = (workSessionId: string | null): SessionFeed => ({
+  workSessionId,
+  items: [],
+  status: initialStatus(),
+  lastSeq: 0,
+  localSeq: 0,
+  live: false,
+  tracker: emptyTracker(workSessionId),
+  jobs: [],
+  restore: null,
+  windowed: false,
+  windowStart: 0,
+  retain: false,
+  atRingCap: false,
+  ringCovers: false,
+});
+
+/** Drops what comes before the first turn of the operator: a window starts mid-conversation. */
+export function trimToTurnStart(items: FeedItem[]): FeedItem[] {
+  const first = items.findIndex((i) => i.kind === "user");
+  return first > 0 ? items.slice(first) : items;
+}
+
+/** The ring with `older` frames put before it, capped to the newest frames. */
+export function mergeOlder(ring: readonly StoredFrame[], older: readonly StoredFrame[], fetchStart: number): { ring: StoredFrame[]; windowStart: number; capped: boolean } {
+  const first = ring[0]?.seq ?? Infinity;
+  const merged = [...older.filter((f) => f.seq < first), ...ring];
+  if (merged.length <= RING_CAP) return { ring: merged, windowStart: fetchStart, capped: false };
+  const kept = merged.slice(merged.length - RING_CAP);
+  return { ring: kept, windowStart: kept[0]!.seq - 1, capped: true };
+}
+
+/** The feed folded afresh from `frames`, as when older history joins what was loaded. */
+export function rebuild(feed: SessionFeed, frames: readonly StoredFrame[], windowStart: number, capped: boolean, now: number): SessionFeed {
+  const windowed = windowStart > 0;
+  let items = foldEvents([], frames.map((f) => ({ input: { event: f.event }, seq: f.seq })), { stored: true, dropOrphans: windowed });
+  if (windowed) items = trimToTurnStart(items);
+  let jobs: Job[] = [];
+  for (const f of frames) jobs = applyJobFrame(jobs, f.event, f.seq, now);
+  return { ...feed, items, jobs, windowed, windowStart, atRingCap: feed.atRingCap || capped, ringCovers: true };
+}
 
 export const feedKey = (workspace: string, slug: string): string => `${workspace}\u0000${slug}`;
 
@@ -38,7 +95,7 @@ export function applyStored(feed: SessionFeed, seq: number, event: Obj, now: num
   if (seq <= feed.lastSeq) return feed;
   return {
     ...feed,
-    items: foldEvent(feed.items, { event }, seq, { stored: true, dropOrphans: false }),
+    items: foldEvent(feed.items, { event }, seq, { stored: true, dropOrphans: feed.windowed }),
     status: statusOnEvent(feed.status, event, { live: feed.live, now }),
     lastSeq: seq,
     tracker: applyTrackerFrame(feed.tracker, feed.workSessionId ?? "", event),
@@ -61,10 +118,16 @@ export function applyRaw(feed: SessionFeed, event: unknown, now: number): Sessio
 export function applyControl(feed: SessionFeed, frame: Obj & { t: string }, now = Date.now()): SessionFeed {
   if (frame.t === "replay_start") {
     // A feed that holds no stored event yet restores its history; one that does resumes live.
-    const restore = feed.lastSeq === 0 ? beginRestore(typeof frame.after_seq === "number" ? frame.after_seq : 0, frame.head_seq, now) : null;
+    const restore = feed.lastSeq === feed.windowStart ? beginRestore(typeof frame.after_seq === "number" ? frame.after_seq : 0, frame.head_seq, now) : null;
     return feed.live || restore ? { ...feed, live: false, restore } : feed;
   }
-  if (frame.t === "replay_done") return { ...feed, live: true, restore: feed.restore && !feed.restore.done ? { ...feed.restore, done: true } : feed.restore };
+  if (frame.t === "replay_done")
+    return {
+      ...feed,
+      live: true,
+      items: feed.windowed ? trimToTurnStart(feed.items) : feed.items,
+      restore: feed.restore && !feed.restore.done ? { ...feed.restore, done: true } : feed.restore,
+    };
   if (frame.t !== "exit") return feed;
   const local = feed.localSeq - 1;
   return { ...feed, localSeq: local, items: foldEvent(feed.items, { control: frame }, local, { stored: false, dropOrphans: false }), status: onStop(feed.status), jobs: stallAll(feed.jobs) };
@@ -81,6 +144,8 @@ export function createFeedStore() {
     const at = parked.indexOf(key);
     if (at >= 0) parked.splice(at, 1);
   };
+  /** Per feed, the applied stored events when retained, oldest first. */
+  const rings = new Map<string, StoredFrame[]>();
   const listeners = new Map<string, Set<() => void>>();
   const notify = (key: string) => {
     for (const l of [...(listeners.get(key) ?? [])]) l();
@@ -114,19 +179,53 @@ export function createFeedStore() {
      * detached feeds the oldest is dropped with its tracker and jobs.
      */
     park(key: string) {
+      rings.delete(key);
+      const feed = feeds.get(key);
+      if (feed?.ringCovers) feeds.set(key, { ...feed, ringCovers: false });
       unpark(key);
       parked.push(key);
       while (parked.length > MAX_PARKED) {
         const dropped = parked.shift()!;
+        rings.delete(dropped);
         if (feeds.delete(dropped)) notify(dropped);
       }
+    },
+    /** Starts the feed empty just after `seq`, keeping its record and tracker. */
+    seed(key: string, seq: number, windowed: boolean, retain: boolean) {
+      rings.set(key, []);
+      update(key, (f) => ({ ...emptyFeed(f.workSessionId), tracker: f.tracker, lastSeq: seq, windowStart: seq, windowed, retain, ringCovers: retain }));
+    },
+    /** Keeps applied events in the ring from now on. */
+    retain(key: string) {
+      update(key, (f) => (f.retain ? f : { ...f, retain: true }));
+    },
+    ringSize: (key: string): number => rings.get(key)?.length ?? 0,
+    /** Older history can be paged in: the ring holds all from the window's start, below its cap. */
+    canBackfill(key: string): boolean {
+      const f = get(key);
+      return f.retain && f.ringCovers && f.windowStart > 0 && (rings.get(key)?.length ?? 0) < RING_CAP;
+    },
+    /** Merges older frames fetched from `fetchStart` before the ring and folds the feed afresh. */
+    backfill(key: string, older: readonly StoredFrame[], fetchStart: number) {
+      const merged = mergeOlder(rings.get(key) ?? [], older, fetchStart);
+      rings.set(key, merged.ring);
+      update(key, (f) => rebuild(f, merged.ring, merged.windowStart, merged.capped, Date.now()));
     },
     /** Binds the feed to a record; a feed built for another record under this slug is dropped. */
     bind(key: string, workSessionId: string | undefined) {
       if (!workSessionId) return;
       update(key, (f) => (f.workSessionId === workSessionId ? f : f.workSessionId === null ? { ...f, workSessionId } : emptyFeed(workSessionId)));
     },
-    stored: (key: string, seq: number, event: Obj) => update(key, (f) => applyStored(f, seq, event, Date.now())),
+    stored(key: string, seq: number, event: Obj) {
+      const before = get(key);
+      update(key, (f) => applyStored(f, seq, event, Date.now()));
+      if (before.retain && get(key).lastSeq === seq && before.lastSeq < seq) {
+        let ring = rings.get(key);
+        if (!ring) rings.set(key, (ring = []));
+        ring.push({ seq, event });
+        if (ring.length > RING_CAP) ring.splice(0, ring.length - RING_CAP);
+      }
+    },
     raw: (key: string, event: unknown) => update(key, (f) => applyRaw(f, event, Date.now())),
     control: (key: string, frame: Obj & { t: string }) => update(key, (f) => applyControl(f, frame)),
     /** A tracker answer of the service, merged by section version. */

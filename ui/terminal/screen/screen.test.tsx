@@ -474,6 +474,38 @@ describe("tabs and the model menu", () => {
   });
 });
 
+describe("windowed attach", () => {
+  afterEach(() => localStorage.clear());
+
+  it("with the switch on, a fresh feed replays only the last window and offers the history before it", async () => {
+    localStorage.setItem("halcyr.tailAttach", "on");
+    localStorage.setItem("halcyr.tailAttach.window", "4000");
+    extra = (req) => (new URL(req.url).pathname === "/v1/work-sessions/beta" ? Response.json({ ...rows[1], status: "active", head_seq: 10_000 }) : null!);
+    sessionTabs.selectWorkspace("ws1");
+    sessionTabs.open({ slug: "beta", project: "web" });
+    show();
+    await waitFor(() => channel("agent", "beta"));
+    expect(channel("agent", "beta").url).toContain("after_seq=6000");
+    act(() => {
+      channel("agent", "beta").open();
+      channel("agent", "beta").message(JSON.stringify({ t: "replay_start", head_seq: 10_000, after_seq: 6000 }));
+      channel("agent", "beta").message(JSON.stringify({ t: "ev", seq: 6001, e: { type: "user", message: { content: [{ type: "text", text: "recent ask" }] } } }));
+      channel("agent", "beta").message(JSON.stringify({ t: "replay_done" }));
+    });
+    expect(await screen.findByText("recent ask")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "· earlier history" })).toBeEnabled();
+  });
+
+  it("with the switch off, a fresh feed replays everything", async () => {
+    sessionTabs.selectWorkspace("ws1");
+    sessionTabs.open({ slug: "beta", project: "web" });
+    show();
+    await waitFor(() => channel("agent", "beta"));
+    expect(channel("agent", "beta").url).not.toContain("after_seq=6000");
+    expect(asked.some((r) => new URL(r.url).pathname === "/v1/work-sessions/beta")).toBe(false);
+  });
+});
+
 describe("the side panel", () => {
   const path = (req: Request) => new URL(req.url).pathname;
   const graph = {

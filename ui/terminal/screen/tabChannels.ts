@@ -4,6 +4,8 @@
 import { createStore } from "../../core/store";
 import { AgentChannel } from "../wire/agentChannel";
 import { AttachChannel } from "../wire/attachChannel";
+import { getSession } from "../wire/endpoints";
+import { currentTailSettings, needsHead, planAttach } from "../history/attachPlan";
 import type { ChannelState, SocketFactory } from "../wire/channel";
 import { feedKey, type FeedStore } from "./feedStore";
 
@@ -24,7 +26,12 @@ export interface TabChannelsOptions {
   socketFactory: SocketFactory;
   /** The service refused a user turn of that session. */
   onRefused: (slug: string, text: string) => void;
+  /** Reads the session's head before a windowed first connect; tests put a fake here. */
+  readHead?: (slug: string) => Promise<number | null>;
 }
+
+const serviceHead = async (slug: string): Promise<number | null> => (await getSession(slug)).head_seq ?? null;
+
 
 interface Pair {
   agent: AgentChannel;
@@ -99,9 +106,22 @@ export class TabChannels {
         onExit: (exitCode) => this.patch(slug, { exitCode }),
       },
     );
-    this.pairs.set(slug, { agent, attach });
+    const pair = { agent, attach };
+    this.pairs.set(slug, pair);
     this.links.set({ ...this.links.get(), [slug]: NO_LINK });
-    agent.connect();
     attach.connect();
+    // Where the feed starts: after its cursor, from the beginning, or a recent window of history.
+    const settings = currentTailSettings();
+    const cursor = feeds.get(key).lastSeq;
+    const start = (head: number | null) => {
+      if (this.pairs.get(slug) !== pair) return;
+      const plan = planAttach(settings, cursor, head, feeds.get(key).windowed);
+      if (plan.mode === "windowed") feeds.seed(key, plan.after, true, true);
+      else if (plan.retain) feeds.retain(key);
+      agent.connect(plan.after);
+    };
+    if (!needsHead(settings, cursor)) return start(null);
+    this.patch(slug, { agentState: "connecting" });
+    (this.options.readHead ?? serviceHead)(slug).then(start, () => start(null));
   }
 }

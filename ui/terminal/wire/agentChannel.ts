@@ -55,7 +55,9 @@ export class AgentChannel {
     return this.life.current;
   }
 
-  connect(): void {
+  /** Connects replaying after `afterSeq` (the start of a window) instead of the given cursor. */
+  connect(afterSeq?: number): void {
+    if (afterSeq !== undefined && this.life.current === null) this.cursor = Math.max(0, afterSeq);
     this.life.connect();
   }
 
