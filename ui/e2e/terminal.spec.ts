@@ -147,6 +147,35 @@ test("the side panel shows the session's tracker and contents, its branches and 
   await expect(panel.locator("footer")).toContainText("0 running · 1 done");
 });
 
+test("with windowed attach on, a reloaded session shows its recent turns and pages the earlier ones in", async ({ page }) => {
+  await signInByApi(page, uniqueEmail("windowed"));
+  const feature = `window-${Date.now().toString(36)}`;
+  await startSession(page, feature);
+  const feed = page.locator(".term-tab-pane:not([hidden])");
+  for (const ask of ["the very first request", "the second request"]) {
+    await composer(page).fill(ask);
+    await composer(page).press("Enter");
+    await expect(feed.getByText(/noted your request/)).toHaveCount(ask === "the second request" ? 2 : 1, { timeout: 20_000 });
+  }
+
+  // Each turn stores a few dozen events: a window of 20 holds only the last turn's end.
+  await page.evaluate(() => {
+    localStorage.setItem("halcyr.tailAttach", "on");
+    localStorage.setItem("halcyr.tailAttach.window", "20");
+  });
+  // A reload forgets the feed; the session is resumed from the picker.
+  await page.reload();
+  await page.getByRole("button", { name: "New session" }).click();
+  await page.getByRole("dialog", { name: "New session" }).getByRole("region", { name: "resume" }).getByText(feature, { exact: true }).click();
+  await expect(status(page).getByText("connected", { exact: true })).toBeVisible({ timeout: 15_000 });
+  const earlier = feed.getByRole("button", { name: "· earlier history" });
+  await expect(earlier).toBeVisible({ timeout: 15_000 });
+  await expect(feed.getByText("the very first request")).toHaveCount(0);
+  await earlier.click();
+  await expect(feed.getByText("the very first request")).toHaveCount(1, { timeout: 15_000 });
+  await expect(feed.getByText("the second request")).toHaveCount(1);
+});
+
 test("a page of another origin cannot open either terminal socket", async ({ page, baseURL }) => {
   const { token } = await signInByApi(page, uniqueEmail("origin"));
   const ws = baseURL!.replace(/^http/, "ws");
