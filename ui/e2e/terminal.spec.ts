@@ -176,6 +176,48 @@ test("with windowed attach on, a reloaded session shows its recent turns and pag
   await expect(feed.getByText("the second request")).toHaveCount(1);
 });
 
+test("with the device cache on, a detached session's window is kept on the device and a reload starts after it", async ({ page }) => {
+  await signInByApi(page, uniqueEmail("devicecache"));
+  await page.goto("/terminal");
+  await page.evaluate(() => {
+    localStorage.setItem("halcyr.tailAttach", "on");
+    localStorage.setItem("halcyr.tailCache", "on");
+  });
+  const feature = `cache-${Date.now().toString(36)}`;
+  await startSession(page, feature);
+  const feed = page.locator(".term-tab-pane:not([hidden])");
+  await composer(page).fill("remember this request");
+  await composer(page).press("Enter");
+  await expect(feed.getByText(/noted your request/)).toHaveCount(1, { timeout: 20_000 });
+
+  // Detaching writes the window into the device's database.
+  await page.getByRole("button", { name: `detach ${feature}` }).click();
+  const kept = () =>
+    page.evaluate(
+      (slug) =>
+        new Promise<number>((resolve) => {
+          const open = indexedDB.open("halcyr-tail-cache", 1);
+          open.onsuccess = () => {
+            const get = open.result.transaction("windows").objectStore("windows").getAll();
+            get.onsuccess = () => resolve((get.result as Array<{ slug: string; lastSeq: number }>).find((e) => e.slug === slug)?.lastSeq ?? 0);
+            get.onerror = () => resolve(0);
+          };
+          open.onerror = () => resolve(0);
+        }),
+      feature,
+    );
+  await expect.poll(kept, { timeout: 10_000 }).toBeGreaterThan(0);
+  const lastSeq = await kept();
+
+  // After a reload the session shows from the device and the channel replays only what is newer.
+  await page.reload();
+  const socket = page.waitForEvent("websocket", (ws) => ws.url().includes("/v1/terminal/agent") && ws.url().includes(`session=${feature}`));
+  await page.getByRole("button", { name: "New session" }).click();
+  await page.getByRole("dialog", { name: "New session" }).getByRole("region", { name: "resume" }).getByText(feature, { exact: true }).click();
+  expect((await socket).url()).toContain(`after_seq=${lastSeq}`);
+  await expect(feed.getByText("remember this request")).toHaveCount(1, { timeout: 15_000 });
+});
+
 test("a page of another origin cannot open either terminal socket", async ({ page, baseURL }) => {
   const { token } = await signInByApi(page, uniqueEmail("origin"));
   const ws = baseURL!.replace(/^http/, "ws");

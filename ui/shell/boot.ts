@@ -5,12 +5,14 @@ import { preloadRichText } from "../content/LazyMarkdownRich";
 import { registerDiagramRenderers } from "../content/diagrams/register";
 import { applyDisplayPrefs, getPrefs } from "./prefs";
 import { installStaleAssetGuard, reloadOnceForStaleAssets } from "./staleAssets";
+import { installCacheReset } from "../terminal/history/deviceCache";
 
 /** Everything that happens once, in this order, before the first render. */
 export function boot(): void {
   cacheForWorkspace(null);
   if (isInsideHost()) document.documentElement.classList.add("in-host");
   installSessionExpiryWatcher();
+  installCacheReset();
   installStaleAssetGuard();
   registerDiagramRenderers();
   // The rich-text renderer is a heavy lazy chunk: start fetching it while the first screen shows.

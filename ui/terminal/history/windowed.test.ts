@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createFeedStore, mergeOlder, RING_CAP, type StoredFrame } from "../screen/feedStore";
 import type { StoredEvent } from "../wire/records";
-import { DEFAULT_WINDOW, planAttach, readTailSettings, TAIL_KEY } from "./attachPlan";
+import { CACHE_KEY, DEFAULT_WINDOW, planAttach, readTailSettings, TAIL_KEY } from "./attachPlan";
 import { loadEarlier } from "./backfill";
 
 const storage = (values: Record<string, string>) => ({ getItem: (k: string) => values[k] ?? null });
@@ -10,16 +10,16 @@ const answer = (text: string) => ({ type: "assistant", message: { content: [{ ty
 
 describe("the attach plan", () => {
   it.each([
-    ["on", { [TAIL_KEY]: "on", [`${TAIL_KEY}.window`]: "250.9" }, { on: true, window: 250 }],
-    ["1", { [TAIL_KEY]: "1" }, { on: true, window: DEFAULT_WINDOW }],
-    ["off with a bad window", { [TAIL_KEY]: "off", [`${TAIL_KEY}.window`]: "-3" }, { on: false, window: DEFAULT_WINDOW }],
-    ["anything else", { [TAIL_KEY]: "yes" }, { on: false, window: DEFAULT_WINDOW }],
+    ["on", { [TAIL_KEY]: "on", [`${TAIL_KEY}.window`]: "250.9" }, { on: true, window: 250, cache: false }],
+    ["1, with the cache", { [TAIL_KEY]: "1", [CACHE_KEY]: "on" }, { on: true, window: DEFAULT_WINDOW, cache: true }],
+    ["off with a bad window", { [TAIL_KEY]: "off", [`${TAIL_KEY}.window`]: "-3", [CACHE_KEY]: "0" }, { on: false, window: DEFAULT_WINDOW, cache: false }],
+    ["anything else", { [TAIL_KEY]: "yes", [CACHE_KEY]: "yes" }, { on: false, window: DEFAULT_WINDOW, cache: false }],
   ])("reads the switch %s", (_name, values, settings) => {
     expect(readTailSettings(storage(values))).toEqual(settings);
   });
 
-  const on = { on: true, window: 4000 };
-  const off = { on: false, window: 4000 };
+  const on = { on: true, window: 4000, cache: true };
+  const off = { on: false, window: 4000, cache: true };
   it.each([
     ["off, fresh: the whole history", off, 0, null, false, { mode: "full", after: 0, windowed: false, retain: false }],
     ["off, held: after the cursor", off, 812, null, false, { mode: "resume", after: 812, windowed: false, retain: false }],
@@ -29,6 +29,15 @@ describe("the attach plan", () => {
     ["on, head 3000: all of it, kept", on, 0, 3000, false, { mode: "full", after: 0, windowed: false, retain: true }],
   ])("%s", (_name, settings, cursor, head, windowedNow, plan) => {
     expect(planAttach(settings, cursor, head, windowedNow)).toEqual(plan);
+  });
+
+  it.each([
+    ["a cached window", { fromSeq: 5000, lastSeq: 9000 }, { mode: "revived", after: 9000, windowed: true, retain: true }],
+    ["a cache from the start", { fromSeq: 0, lastSeq: 300 }, { mode: "revived", after: 300, windowed: false, retain: true }],
+  ])("on, fresh, with %s: revived after it", (_name, cached, plan) => {
+    expect(planAttach(on, 0, 9100, false, cached)).toEqual(plan);
+    // A feed that holds events resumes after its own cursor whatever is cached.
+    expect(planAttach(on, 9050, 9100, false, cached).mode).toBe("resume");
   });
 });
 

@@ -17,6 +17,8 @@ import type { FeedActions } from "../feed/FeedItemView";
 import type { EarlierHistory } from "../feed/FeedView";
 import { currentTailSettings } from "../history/attachPlan";
 import { loadEarlier } from "../history/backfill";
+import { saveToDevice } from "../history/cacheSync";
+import { eventTimes } from "../history/eventTimes";
 import { sessionEventPage } from "../wire/eventsPager";
 import { browserSocket, type SocketFactory } from "../wire/channel";
 import { cancelClose, closeSession, dispatchTask, reopenSession, setDepth, setModel, uploadFiles } from "../wire/endpoints";
@@ -49,6 +51,7 @@ import "./terminal.css";
 export const SocketFactoryContext = createContext<SocketFactory>(browserSocket);
 
 const NOTE_MS = 4000;
+const DEVICE_SAVE_MS = 60_000;
 const DRAG_HIDE_MS = 160;
 const NO_LINK: TabLink = { agentState: null, attachState: null, attached: 0, exitCode: null };
 
@@ -340,10 +343,25 @@ export default function TerminalScreen() {
   const detach = useCallback(
     (target: string) => {
       sessionTabs.close(target);
+      void saveToDevice(sessionFeeds, eventTimes, workspace, target);
       sessionFeeds.park(feedKey(workspace, target));
     },
     [workspace],
   );
+  // The shown feed's window is kept on this device every minute, when the window is hidden and
+  // when the feed goes from the screen.
+  useEffect(() => {
+    if (!slug) return;
+    const save = () => void saveToDevice(sessionFeeds, eventTimes, workspace, slug);
+    const timer = setInterval(save, DEVICE_SAVE_MS);
+    const onHidden = () => document.visibilityState === "hidden" && save();
+    document.addEventListener("visibilitychange", onHidden);
+    return () => {
+      clearInterval(timer);
+      document.removeEventListener("visibilitychange", onHidden);
+      save();
+    };
+  }, [slug, workspace]);
   const openSession = useCallback((s: WorkSession) => {
     if (!s.slug) return;
     sessionTabs.open({ slug: s.slug, project: s.project_ref ?? "", epic: s.epic_ref ?? "", branch: s.branch ?? "", model: s.model ?? "", bg: isBackground(s) });

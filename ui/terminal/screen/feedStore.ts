@@ -200,6 +200,21 @@ export function createFeedStore() {
       update(key, (f) => (f.retain ? f : { ...f, retain: true }));
     },
     ringSize: (key: string): number => rings.get(key)?.length ?? 0,
+    /** The retained events, oldest first. */
+    ring: (key: string): readonly StoredFrame[] => rings.get(key) ?? [],
+    /** Frames kept on this device become the ring of a feed that holds state but no ring. */
+    restoreRing(key: string, frames: readonly StoredFrame[]) {
+      if (!feeds.has(key) || frames.length === 0) return;
+      rings.set(key, [...frames].slice(-RING_CAP));
+      update(key, (f) => ({ ...f, retain: true, ringCovers: frames[0]!.seq - 1 <= f.windowStart }));
+    },
+    /** Shows the cached window at once: the feed starts after `fromSeq` with the frames applied, live. */
+    revive(key: string, fromSeq: number, frames: readonly StoredFrame[]) {
+      const windowed = fromSeq > 0;
+      this.seed(key, fromSeq, windowed, true);
+      for (const f of frames) this.stored(key, f.seq, f.event);
+      update(key, (f) => ({ ...f, live: true, items: windowed ? trimToTurnStart(f.items) : f.items }));
+    },
     /** Older history can be paged in: the ring holds all from the window's start, below its cap. */
     canBackfill(key: string): boolean {
       const f = get(key);

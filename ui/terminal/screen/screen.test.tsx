@@ -1,3 +1,4 @@
+import "fake-indexeddb/auto";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
@@ -5,6 +6,7 @@ import { signedInService } from "../../runs/testing/signedInService";
 import { toastStore } from "../../shell/toast";
 import { fakeSockets, type FakeSocket } from "../wire/fakeSocket";
 import { sessionTabs } from "./tabsStore";
+import { cacheKey, readEntry, writeEntry } from "../history/deviceCache";
 import TerminalScreen, { SocketFactoryContext } from "./TerminalScreen";
 
 // The emulator draws on a canvas, which the test page lacks; a stand-in records what it is given.
@@ -494,6 +496,28 @@ describe("windowed attach", () => {
     });
     expect(await screen.findByText("recent ask")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "· earlier history" })).toBeEnabled();
+  });
+
+  // Feeds outlive the screen: this case uses a session no other case opened.
+  it("with the device cache on, a fresh feed shows the kept window at once and replays only what came after it", async () => {
+    localStorage.setItem("halcyr.tailAttach", "on");
+    localStorage.setItem("halcyr.tailCache", "on");
+    const said = (seq: number, text: string) => ({ seq, raw: JSON.stringify({ type: "user", message: { content: [{ type: "text", text }] } }) });
+    await writeEntry({ key: cacheKey("ws1", "cached-one"), workspace: "ws1", slug: "cached-one", purgeStamp: null, fromSeq: 8000, lastSeq: 9002, frames: [said(8001, "kept on this device"), said(9002, "the newest kept ask")], eventTimes: {}, savedAt: 1 });
+    extra = (req) => (new URL(req.url).pathname === "/v1/work-sessions/cached-one" ? Response.json({ ...rows[1], work_session_id: "id-g", slug: "cached-one", status: "active", head_seq: 9100 }) : null!);
+    sessionTabs.selectWorkspace("ws1");
+    sessionTabs.open({ slug: "cached-one", project: "web" });
+    show();
+    expect(await screen.findByText("the newest kept ask")).toBeInTheDocument();
+    await waitFor(() => channel("agent", "cached-one"));
+    expect(channel("agent", "cached-one").url).toContain("after_seq=9002");
+    // Detaching saves the window again, now reaching the newest event.
+    act(() => {
+      channel("agent", "cached-one").open();
+      channel("agent", "cached-one").message(JSON.stringify({ t: "ev", seq: 9003, e: { type: "user", message: { content: [{ type: "text", text: "asked after the reload" }] } } }));
+    });
+    fireEvent.click(screen.getByRole("button", { name: "detach cached-one" }));
+    await waitFor(async () => expect((await readEntry("ws1", "cached-one"))?.lastSeq).toBe(9003));
   });
 
   it("with the switch off, a fresh feed replays everything", async () => {

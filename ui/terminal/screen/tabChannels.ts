@@ -5,7 +5,10 @@ import { createStore } from "../../core/store";
 import { AgentChannel } from "../wire/agentChannel";
 import { AttachChannel } from "../wire/attachChannel";
 import { getSession } from "../wire/endpoints";
-import { currentTailSettings, needsHead, planAttach } from "../history/attachPlan";
+import { currentTailSettings, needsHead, planAttach, type AttachPlan } from "../history/attachPlan";
+import { framesOf, rememberPurge } from "../history/cacheSync";
+import { readEntry, validEntry } from "../history/deviceCache";
+import { eventTimes } from "../history/eventTimes";
 import type { ChannelState, SocketFactory } from "../wire/channel";
 import { feedKey, type FeedStore } from "./feedStore";
 
@@ -26,11 +29,17 @@ export interface TabChannelsOptions {
   socketFactory: SocketFactory;
   /** The service refused a user turn of that session. */
   onRefused: (slug: string, text: string) => void;
-  /** Reads the session's head before a windowed first connect; tests put a fake here. */
-  readHead?: (slug: string) => Promise<number | null>;
 }
 
-const serviceHead = async (slug: string): Promise<number | null> => (await getSession(slug)).head_seq ?? null;
+/** What a first connect needs of the session: its head and the purge its cache must match. */
+async function readHead(slug: string): Promise<{ head: number | null; purgeStamp: string | null }> {
+  try {
+    const session = await getSession(slug);
+    return { head: session.head_seq ?? null, purgeStamp: session.transcript_purged_at ?? null };
+  } catch {
+    return { head: null, purgeStamp: null };
+  }
+}
 
 
 interface Pair {
@@ -110,18 +119,38 @@ export class TabChannels {
     this.pairs.set(slug, pair);
     this.links.set({ ...this.links.get(), [slug]: NO_LINK });
     attach.connect();
-    // Where the feed starts: after its cursor, from the beginning, or a recent window of history.
+    // Where the feed starts: after its cursor, from the beginning, a recent window of history, or
+    // the window kept on this device.
     const settings = currentTailSettings();
     const cursor = feeds.get(key).lastSeq;
-    const start = (head: number | null) => {
-      if (this.pairs.get(slug) !== pair) return;
-      const plan = planAttach(settings, cursor, head, feeds.get(key).windowed);
+    const workspace = workspaceId ?? "";
+    const start = (plan: AttachPlan) => {
       if (plan.mode === "windowed") feeds.seed(key, plan.after, true, true);
       else if (plan.retain) feeds.retain(key);
       agent.connect(plan.after);
     };
-    if (!needsHead(settings, cursor)) return start(null);
+    if (!needsHead(settings, cursor)) {
+      start(planAttach(settings, cursor, null, feeds.get(key).windowed));
+      if (cursor > 0 && settings.cache && workspace && feeds.ringSize(key) === 0)
+        void readEntry(workspace, slug).then((entry) => {
+          if (entry && this.pairs.get(slug) === pair && feeds.ringSize(key) === 0) feeds.restoreRing(key, framesOf(entry));
+        });
+      return;
+    }
     this.patch(slug, { agentState: "connecting" });
-    (this.options.readHead ?? serviceHead)(slug).then(start, () => start(null));
+    void (async () => {
+      const { head, purgeStamp } = await readHead(slug);
+      rememberPurge(key, purgeStamp);
+      const entry = settings.cache && workspace ? await readEntry(workspace, slug) : null;
+      // A tab closed while this was read connects nothing.
+      if (this.pairs.get(slug) !== pair) return;
+      const cached = validEntry(entry, purgeStamp, head, settings.window) ? entry : null;
+      const plan = planAttach(settings, cursor, head, feeds.get(key).windowed, cached);
+      if (plan.mode === "revived" && cached) {
+        feeds.revive(key, cached.fromSeq, framesOf(cached));
+        eventTimes.hydrate(key, cached.eventTimes);
+      }
+      start(plan);
+    })();
   }
 }
