@@ -9,6 +9,7 @@ import type { EventTimes } from "./eventTimes";
 /** Each session's `transcript_purged_at` as last read: an entry made under another is not used. */
 const purgeStamps = new Map<string, string | null>();
 export const rememberPurge = (key: string, stamp: string | null) => purgeStamps.set(key, stamp);
+export const purgeStampOf = (key: string): string | null => purgeStamps.get(key) ?? null;
 
 /** The cached events as frames; text that is not an event is skipped. */
 export function framesOf(entry: CacheEntry): StoredFrame[] {
@@ -28,6 +29,6 @@ export function framesOf(entry: CacheEntry): StoredFrame[] {
 export function saveToDevice(feeds: FeedStore, times: EventTimes, workspace: string, slug: string, now = Date.now()): Promise<void> {
   if (!currentTailSettings().cache || !workspace) return Promise.resolve();
   const key = feedKey(workspace, slug);
-  const entry = entryFrom(workspace, slug, feeds.ring(key), purgeStamps.get(key) ?? null, (seq) => times.timeOf(key, seq), now);
+  const entry = entryFrom(workspace, slug, feeds.ring(key), purgeStampOf(key), (seq) => times.timeOf(key, seq), now, feeds.get(key).workSessionId);
   return entry ? writeEntry(entry) : Promise.resolve();
 }

@@ -12,6 +12,7 @@ const entry = (over: Partial<CacheEntry> = {}): CacheEntry => ({
   key: "w\u0000s",
   workspace: "w",
   slug: "s",
+  workSessionId: "id-1",
   purgeStamp: null,
   fromSeq: 10,
   lastSeq: 20,
@@ -51,7 +52,12 @@ describe("a cache entry", () => {
     ["head unknown", entry(), null, null, false],
     ["no frames", entry({ frames: [] }), null, 25, false],
   ])("%s: valid %s", (_name, e, stamp, head, valid) => {
-    expect(validEntry(e, stamp, head, 4000)).toBe(valid);
+    expect(validEntry(e, stamp, head, 4000, "id-1")).toBe(valid);
+  });
+
+  it("is never used for another session reusing the slug", () => {
+    expect(validEntry(entry(), null, 25, 4000, "id-2")).toBe(false);
+    expect(validEntry(entry({ workSessionId: null }), null, 25, 4000, "id-1")).toBe(false);
   });
 });
 

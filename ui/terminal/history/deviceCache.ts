@@ -18,6 +18,8 @@ export interface CacheEntry {
   key: string;
   workspace: string;
   slug: string;
+  /** The session the events belong to: a new session reusing the slug never sees them. */
+  workSessionId: string | null;
   /** The session's `transcript_purged_at` when the entry was made. */
   purgeStamp: string | null;
   /** The sequence number before the first cached frame. */
@@ -39,6 +41,7 @@ export function entryFrom(
   purgeStamp: string | null,
   timeOf: (seq: number) => string | undefined,
   now: number,
+  workSessionId: string | null = null,
 ): CacheEntry | null {
   const frames: CacheFrame[] = [];
   for (const f of ring.slice(-CACHE_FRAMES)) {
@@ -55,7 +58,7 @@ export function entryFrom(
     const at = timeOf(f.seq);
     if (at) eventTimes[f.seq] = at;
   }
-  return { key: cacheKey(workspace, slug), workspace, slug, purgeStamp, fromSeq: frames[0]!.seq - 1, lastSeq: frames.at(-1)!.seq, frames, eventTimes, savedAt: now };
+  return { key: cacheKey(workspace, slug), workspace, slug, workSessionId, purgeStamp, fromSeq: frames[0]!.seq - 1, lastSeq: frames.at(-1)!.seq, frames, eventTimes, savedAt: now };
 }
 
 /** A later purge wins; with the same purge, the entry reaching further. */
@@ -65,10 +68,14 @@ export function isNewer(candidate: CacheEntry, existing: CacheEntry): boolean {
   return a > b || (a === b && candidate.lastSeq > existing.lastSeq);
 }
 
-/** Usable for a start: same purge, not beyond the session's head, and at most a window behind it. */
-export function validEntry(entry: CacheEntry | null, purgeStamp: string | null, head: number | null, window: number): entry is CacheEntry {
+/** Made for this very session (when it is known), under the same purge. */
+export const sameSession = (entry: CacheEntry, workSessionId: string | null, purgeStamp: string | null): boolean =>
+  (workSessionId === null || entry.workSessionId === workSessionId) && (entry.purgeStamp ?? "") === (purgeStamp ?? "");
+
+/** Usable for a start: the same session and purge, not beyond its head, at most a window behind it. */
+export function validEntry(entry: CacheEntry | null, purgeStamp: string | null, head: number | null, window: number, workSessionId: string | null = null): entry is CacheEntry {
   if (!entry || entry.frames.length === 0 || head === null) return false;
-  return (entry.purgeStamp ?? "") === (purgeStamp ?? "") && entry.lastSeq <= head && head - entry.lastSeq <= window;
+  return sameSession(entry, workSessionId, purgeStamp) && entry.lastSeq <= head && head - entry.lastSeq <= window;
 }
 
 // ---- the local database ----------------------------------------------------------------------

@@ -99,6 +99,15 @@ describe("a windowed feed", () => {
     expect(mergeOlder(ring.slice(0, 3), older, 900)).toMatchObject({ capped: false, windowStart: 900 });
   });
 
+  it("another session under the same slug keeps nothing of the old one, its ring included", () => {
+    const store = windowed();
+    store.bind("k", "id-1");
+    expect(store.ringSize("k")).toBe(4);
+    store.bind("k", "id-2");
+    expect(store.ringSize("k")).toBe(0);
+    expect(store.get("k")).toMatchObject({ workSessionId: "id-2", lastSeq: 0, items: [] });
+  });
+
   it("parking drops the ring, so a parked feed pages no more", () => {
     const store = windowed();
     store.park("k");

@@ -229,6 +229,9 @@ export function createFeedStore() {
     /** Binds the feed to a record; a feed built for another record under this slug is dropped. */
     bind(key: string, workSessionId: string | undefined) {
       if (!workSessionId) return;
+      const held = get(key).workSessionId;
+      // Another session under the same slug: nothing of the old one is kept, its ring included.
+      if (held !== null && held !== workSessionId) rings.delete(key);
       update(key, (f) => (f.workSessionId === workSessionId ? f : f.workSessionId === null ? { ...f, workSessionId } : emptyFeed(workSessionId)));
     },
     stored(key: string, seq: number, event: Obj) {

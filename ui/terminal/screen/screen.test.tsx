@@ -503,7 +503,7 @@ describe("windowed attach", () => {
     localStorage.setItem("halcyr.tailAttach", "on");
     localStorage.setItem("halcyr.tailCache", "on");
     const said = (seq: number, text: string) => ({ seq, raw: JSON.stringify({ type: "user", message: { content: [{ type: "text", text }] } }) });
-    await writeEntry({ key: cacheKey("ws1", "cached-one"), workspace: "ws1", slug: "cached-one", purgeStamp: null, fromSeq: 8000, lastSeq: 9002, frames: [said(8001, "kept on this device"), said(9002, "the newest kept ask")], eventTimes: {}, savedAt: 1 });
+    await writeEntry({ key: cacheKey("ws1", "cached-one"), workspace: "ws1", slug: "cached-one", workSessionId: "id-g", purgeStamp: null, fromSeq: 8000, lastSeq: 9002, frames: [said(8001, "kept on this device"), said(9002, "the newest kept ask")], eventTimes: {}, savedAt: 1 });
     extra = (req) => (new URL(req.url).pathname === "/v1/work-sessions/cached-one" ? Response.json({ ...rows[1], work_session_id: "id-g", slug: "cached-one", status: "active", head_seq: 9100 }) : null!);
     sessionTabs.selectWorkspace("ws1");
     sessionTabs.open({ slug: "cached-one", project: "web" });

@@ -6,8 +6,8 @@ import { AgentChannel } from "../wire/agentChannel";
 import { AttachChannel } from "../wire/attachChannel";
 import { getSession } from "../wire/endpoints";
 import { currentTailSettings, needsHead, planAttach, type AttachPlan } from "../history/attachPlan";
-import { framesOf, rememberPurge } from "../history/cacheSync";
-import { readEntry, validEntry } from "../history/deviceCache";
+import { framesOf, purgeStampOf, rememberPurge } from "../history/cacheSync";
+import { readEntry, sameSession, validEntry } from "../history/deviceCache";
 import { eventTimes } from "../history/eventTimes";
 import type { ChannelState, SocketFactory } from "../wire/channel";
 import { feedKey, type FeedStore } from "./feedStore";
@@ -32,12 +32,12 @@ export interface TabChannelsOptions {
 }
 
 /** What a first connect needs of the session: its head and the purge its cache must match. */
-async function readHead(slug: string): Promise<{ head: number | null; purgeStamp: string | null }> {
+async function readHead(slug: string): Promise<{ head: number | null; purgeStamp: string | null; workSessionId: string | null }> {
   try {
     const session = await getSession(slug);
-    return { head: session.head_seq ?? null, purgeStamp: session.transcript_purged_at ?? null };
+    return { head: session.head_seq ?? null, purgeStamp: session.transcript_purged_at ?? null, workSessionId: session.work_session_id ?? null };
   } catch {
-    return { head: null, purgeStamp: null };
+    return { head: null, purgeStamp: null, workSessionId: null };
   }
 }
 
@@ -133,18 +133,21 @@ export class TabChannels {
       start(planAttach(settings, cursor, null, feeds.get(key).windowed));
       if (cursor > 0 && settings.cache && workspace && feeds.ringSize(key) === 0)
         void readEntry(workspace, slug).then((entry) => {
-          if (entry && this.pairs.get(slug) === pair && feeds.ringSize(key) === 0) feeds.restoreRing(key, framesOf(entry));
+          const feed = feeds.get(key);
+          // Only this session's events, under the same purge, ending where the feed stands.
+          const fits = entry && sameSession(entry, feed.workSessionId, purgeStampOf(key)) && entry.lastSeq === feed.lastSeq;
+          if (fits && this.pairs.get(slug) === pair && feeds.ringSize(key) === 0) feeds.restoreRing(key, framesOf(entry));
         });
       return;
     }
     this.patch(slug, { agentState: "connecting" });
     void (async () => {
-      const { head, purgeStamp } = await readHead(slug);
+      const { head, purgeStamp, workSessionId } = await readHead(slug);
       rememberPurge(key, purgeStamp);
       const entry = settings.cache && workspace ? await readEntry(workspace, slug) : null;
       // A tab closed while this was read connects nothing.
       if (this.pairs.get(slug) !== pair) return;
-      const cached = validEntry(entry, purgeStamp, head, settings.window) ? entry : null;
+      const cached = validEntry(entry, purgeStamp, head, settings.window, workSessionId ?? feeds.get(key).workSessionId) ? entry : null;
       const plan = planAttach(settings, cursor, head, feeds.get(key).windowed, cached);
       if (plan.mode === "revived" && cached) {
         feeds.revive(key, cached.fromSeq, framesOf(cached));

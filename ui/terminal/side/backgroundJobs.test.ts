@@ -90,6 +90,22 @@ describe("background jobs", () => {
     expect(["OK", "Canceled", "kill", "whatever"].map((w) => mapStatus(w, "running"))).toEqual(["done", "failed", "killed", "running"]);
   });
 
+  it.each([
+    ["a progress frame brings it back to running", { subtype: "task_progress", summary: "still here" }, "running", undefined],
+    ["a notification finishes it", { subtype: "task_notification", status: "completed" }, "done", undefined],
+    ["an update interrupting it for the close keeps that cause", { subtype: "task_updated", patch: { status: "interrupted", cause: "close" } }, "interrupted", "close"],
+  ])("a job interrupted only by its silence: %s", (_name, frame, status, cause) => {
+    const started = applyJobFrame([], { type: "system", subtype: "task_started", task_id: "t1" }, 1, 0);
+    const silenced = sweepStale(started, 2 * STALE_MS);
+    expect(silenced[0]).toMatchObject({ status: "interrupted", interruptCause: "silence" });
+    const heard = applyJobFrame(silenced, { type: "system", task_id: "t1", ...frame }, 2, 2 * STALE_MS + 1);
+    expect(heard[0]!.status).toBe(status);
+    expect(heard[0]!.interruptCause).toBe(cause);
+    // Any other finished job keeps its status whatever comes later.
+    const closed = applyJobFrame(started, { type: "system", subtype: "task_updated", task_id: "t1", patch: { status: "interrupted", cause: "close" } }, 2, 5);
+    expect(applyJobFrame(closed, { type: "system", subtype: "task_progress", task_id: "t1" }, 3, 6)[0]!.status).toBe("interrupted");
+  });
+
   it("adds the silence so far to a running job's duration", () => {
     const [job] = fold([task("task_started", "t"), task("task_progress", "t", { usage: { duration_ms: 3000 } })], 1000);
     expect(jobDurationMs(job!, 6000)).toBe(8000);

@@ -204,8 +204,16 @@ export function applyJobFrame(jobs: Job[], e: unknown, seq: number, now: number)
         job = takeUsage(job, e.usage);
         break;
     }
-    // A finished job keeps its earlier finished status; a stalled one that hears again runs.
-    if (isFinished(before) && !fresh) job.status = before.status;
+    // A finished job keeps its earlier finished status — except one interrupted only by its
+    // silence, which a later frame brings back; a stalled one that hears again runs.
+    const silenced = before.status === "interrupted" && before.interruptCause === "silence";
+    if (silenced && !fresh) {
+      // Unless the frame interrupts it again for a cause of its own.
+      if (!(job.status === "interrupted" && job.interruptCause !== "silence")) {
+        if (job.status === "interrupted" || job.status === "stalled") job.status = "running";
+        delete job.interruptCause;
+      }
+    } else if (isFinished(before) && !fresh) job.status = before.status;
     else if (job.status === "stalled") job.status = "running";
     out[k] = job;
     return trim(out);
