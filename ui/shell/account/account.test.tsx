@@ -133,7 +133,8 @@ describe("the account sheet", () => {
     }
     expect(getPrefs().role).toBe("Staff engineer");
     expect(JSON.parse(localStorage.getItem(PREFS_KEY)!).role).toBe("Staff engineer");
-    expect(screen.getByRole("button", { name: "Save changes" })).toBeEnabled();
+    // The toast can show a render before the button reads "Save changes" again.
+    await waitFor(() => expect(screen.getByRole("button", { name: "Save changes" })).toBeEnabled());
   });
 
   it("a failed save says so, keeps what was typed and enables the button again", async () => {
