@@ -1,6 +1,6 @@
 // When each stored event of a session was made, looked up one event at a time and kept for the
 // life of the application: the tracker dates the operator's requests with it.
-import { useEffect, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useSyncExternalStore } from "react";
 import { getEvents } from "../wire/endpoints";
 import type { StoredEvent } from "../wire/records";
 
@@ -83,18 +83,19 @@ export type EventTimes = ReturnType<typeof createEventTimes>;
 
 export const eventTimes = createEventTimes((slug, afterSeq) => getEvents(slug, afterSeq, 1));
 
-/**
- * The time of each of `seqs` as far as known, looking up the others; the component renders again
- * as answers arrive.
- */
-export function useEventTimes(store: EventTimes, key: string, slug: string | null, seqs: readonly number[]): (seq: number) => string | undefined {
+/** When each stored event of the session was made, as far as known; renders again as answers arrive. */
+export function useEventTimes(store: EventTimes, key: string): (seq: number) => string | undefined {
   const version = useSyncExternalStore(
     (l) => store.subscribe(key, l),
     () => store.version(key),
   );
+  return useCallback((seq: number) => store.timeOf(key, seq), [store, key, version]); // eslint-disable-line react-hooks/exhaustive-deps
+}
+
+/** Looks up the times of `seqs` not known yet. */
+export function useResolveEventTimes(store: EventTimes, key: string, slug: string | null, seqs: readonly number[]): void {
   const wanted = seqs.filter((s) => store.timeOf(key, s) === undefined).join(",");
   useEffect(() => {
     if (slug && wanted) store.resolve(key, slug, wanted.split(",").map(Number));
-  }, [store, key, slug, wanted, version]);
-  return (seq) => store.timeOf(key, seq);
+  }, [store, key, slug, wanted]);
 }

@@ -6,7 +6,7 @@ import { useEffect, useState } from "react";
 import { elapsedText, tokenCountText } from "../feed/feedText";
 import type { SessionFeed } from "../screen/feedStore";
 import { failureText } from "../failureText";
-import { eventTimes, useEventTimes } from "../history/eventTimes";
+import { eventTimes, useEventTimes, useResolveEventTimes } from "../history/eventTimes";
 import { addTrackerNote, getTimeline } from "../wire/endpoints";
 import { useSessionArtifacts, useSessionTimeline, workSessionKeys } from "../wire/queries";
 import type { TimelineEntry } from "../wire/records";
@@ -48,11 +48,15 @@ export function TrackerPanel({ slug, feed, reading, onNote, onOpenFile, onOpenCh
   const turn = feed.status.turn;
   const turns = feed.items.flatMap((i) => (i.kind === "user" ? [{ id: i.id, text: i.text, seq: i.seq }] : []));
   const timelineEntries = [...(timeline.data?.entries ?? []), ...(older?.entries ?? [])];
-  // Rows the timeline does not date are looked up, the shown ones only.
-  const untimed = requestRows(turns, timelineEntries, () => undefined)
-    .slice(0, shown)
-    .flatMap((r) => (r.seq !== null && r.time === null ? [r.seq] : []));
-  const timeOf = useEventTimes(eventTimes, timesKey, slug, untimed);
+  const timeOf = useEventTimes(eventTimes, timesKey);
+  const rows = requestRows(turns, timelineEntries, timeOf);
+  // Shown rows that neither the timeline nor earlier lookups date are looked up.
+  useResolveEventTimes(
+    eventTimes,
+    timesKey,
+    slug,
+    rows.slice(0, shown).flatMap((r) => (r.seq !== null && r.time === null ? [r.seq] : [])),
+  );
   useEffect(() => {
     if (!turn) return;
     const timer = setInterval(() => setNow(Date.now()), 1000);
@@ -82,7 +86,6 @@ export function TrackerPanel({ slug, feed, reading, onNote, onOpenFile, onOpenCh
   const resultText = typeof result?.text === "string" ? result.text : typeof result?.summary === "string" ? result.summary : null;
   const constraints = entries(tracker.constraints);
   const decisions = entries(tracker.decisions);
-  const rows = requestRows(turns, timelineEntries, timeOf);
   const lines = requestLines(rows, phaseMarkers(steps), shown);
   const nextOlder = older ? older.next : (timeline.data?.next_before_seq ?? 0);
   const earlier = earlierButton(rows.length, shown, nextOlder > 0, loadingOlder);
