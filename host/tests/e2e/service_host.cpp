@@ -79,14 +79,20 @@ HttpAnswer ServiceHostTest::control(const std::string& method, const std::string
                            "const x = r.left + r.width / 2, y = r.top + r.height / 2;"
                            "const hit = document.elementFromPoint(x, y);"
                            "return hit && (hit === el || el.contains(hit)) ? [x, y] : null;";
+  // The same point twice in a row, 100 ms apart: a page still settling (a card arriving above,
+  // a list finishing its load) would otherwise take the click somewhere else.
   json point;
   bool found = spinUntil(
       [&] {
         std::string answer = js(find, 5000);
-        if (answer.rfind("[", 0) == 0) {
-          point = json::parse(answer);
-          return true;
+        if (answer.rfind("[", 0) != 0) {
+          point = nullptr;
+          spinFor(100);
+          return false;
         }
+        json seen = json::parse(answer);
+        if (seen == point) return true;
+        point = seen;
         spinFor(100);
         return false;
       },
