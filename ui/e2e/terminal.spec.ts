@@ -216,6 +216,18 @@ test("with the device cache on, a detached session's window is kept on the devic
   await page.getByRole("dialog", { name: "New session" }).getByRole("region", { name: "resume" }).getByText(feature, { exact: true }).click();
   expect((await socket).url()).toContain(`after_seq=${lastSeq}`);
   await expect(feed.getByText("remember this request")).toHaveCount(1, { timeout: 15_000 });
+
+  // Once the service has purged the transcript, the kept window belongs to history that is gone.
+  await page.getByRole("button", { name: `detach ${feature}` }).click();
+  expect((await control(page, feature, { action: "purge" })).status()).toBe(200);
+  await page.reload();
+  await page.getByRole("button", { name: "New session" }).click();
+  await page.getByRole("dialog", { name: "New session" }).getByRole("region", { name: "resume" }).getByText(feature, { exact: true }).click();
+  await expect(status(page).getByText("connected", { exact: true })).toBeVisible({ timeout: 15_000 });
+  await composer(page).fill("a request after the purge");
+  await composer(page).press("Enter");
+  await expect(feed.getByText(/noted your request/)).toHaveCount(1, { timeout: 20_000 });
+  await expect(feed.getByText("remember this request")).toHaveCount(0);
 });
 
 test("a page of another origin cannot open either terminal socket", async ({ page, baseURL }) => {

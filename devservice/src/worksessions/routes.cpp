@@ -377,9 +377,9 @@ Response control(App& app, Request& request) {
   auto reason = fields.text("reason", false, 100);
   auto channel = fields.text("channel", false, 16);
   auto step = fields.text("step", false, 32);
-  static const std::vector<std::string> actions{"drop", "quiet", "speak", "raw", "refuse", "accept", "end-shell", "fail-close"};
+  static const std::vector<std::string> actions{"drop", "quiet", "speak", "raw", "refuse", "accept", "end-shell", "fail-close", "purge"};
   if (action && std::find(actions.begin(), actions.end(), *action) == actions.end()) {
-    fields.fail("action", "must be drop, quiet, speak, raw, refuse, accept, end-shell or fail-close");
+    fields.fail("action", "must be drop, quiet, speak, raw, refuse, accept, end-shell, fail-close or purge");
   }
   if (action == "raw" && !line) fields.fail("line", "is required for raw");
   if (action == "fail-close" && (!step || close_step_number(*step) < 1 || *step == "done")) {
@@ -404,6 +404,8 @@ Response control(App& app, Request& request) {
     s->refusing.reset();
   } else if (*action == "fail-close") {
     s->close_fail_at = *step;
+  } else if (*action == "purge") {
+    s->purge(app.clock().now());
   } else if (*action == "end-shell") {
     if (s->shell) s->shell->input("exit 3\n");
   }

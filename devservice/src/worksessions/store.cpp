@@ -42,6 +42,12 @@ const StoredEvent& WorkSession::append(const json& event, TimeMs now) {
   return events.back();
 }
 
+void WorkSession::purge(TimeMs now) {
+  purged_through = head_seq();
+  events.clear();
+  transcript_purged_at = now;
+}
+
 std::vector<std::shared_ptr<WebSocketPeer>> WorkSession::live_agents() {
   std::vector<std::shared_ptr<WebSocketPeer>> out;
   std::erase_if(agent_peers, [&](const std::weak_ptr<WebSocketPeer>& w) {

@@ -55,6 +55,7 @@ struct WorkSession {
   std::filesystem::path worktree;
 
   std::vector<StoredEvent> events;  // seq increasing, from 1
+  std::int64_t purged_through = 0;  // the last seq cut by a purge: numbering goes on after it
 
   // Live side.
   std::vector<std::weak_ptr<WebSocketPeer>> agent_peers;
@@ -66,7 +67,9 @@ struct WorkSession {
   bool quiet = false;                  // the engine takes turns and says nothing
   std::optional<std::string> refusing;  // turns are refused with this reason
 
-  std::int64_t head_seq() const { return events.empty() ? 0 : events.back().seq; }
+  std::int64_t head_seq() const { return events.empty() ? purged_through : events.back().seq; }
+  // Cuts every stored event; later events keep counting from the head.
+  void purge(TimeMs now);
   std::size_t attached() const;
   // Stores an event with the next seq.
   const StoredEvent& append(const nlohmann::json& event, TimeMs now);

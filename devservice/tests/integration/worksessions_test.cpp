@@ -274,6 +274,35 @@ TEST_F(WorkSessions, EventsArePagedAfterACursor) {
   }
 }
 
+TEST_F(WorkSessions, APurgeCutsTheStoredTranscriptAndNumberingGoesOn) {
+  create("purged");
+  play_turn("purged", "remember this");
+  const json before = get("/v1/work-sessions/purged").json();
+  const std::int64_t head = before["head_seq"];
+  ASSERT_GT(head, 0);
+  EXPECT_FALSE(before.contains("transcript_purged_at"));
+
+  ASSERT_EQ(control("purged", {{"action", "purge"}}).status, 200u);
+  const json after = get("/v1/work-sessions/purged").json();
+  EXPECT_EQ(after["head_seq"], head);
+  EXPECT_TRUE(after["transcript_purged_at"].is_string());
+  EXPECT_EQ(get("/v1/work-sessions/purged/events").json()["events"].size(), 0u);
+  {
+    // A client resuming from before the purge is told the head, and nothing is replayed.
+    Socket s(port, channel("agent", "purged", "&after_seq=0"), protocols());
+    ASSERT_TRUE(s.opened());
+    const auto frames = s.read_until([](const Frame& f) { return is_control(f, "replay_done"); });
+    EXPECT_EQ(frames.front().as_json()["head_seq"], head);
+    EXPECT_EQ(frames.size(), 2u);
+  }
+
+  // Later events count on from the old head, never reusing a number a client may hold.
+  play_turn("purged", "and this");
+  const auto events = get("/v1/work-sessions/purged/events").json()["events"];
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0]["seq"], head + 1);
+}
+
 TEST_F(WorkSessions, ChannelsTakeTheSameChecksAsEveryRoute) {
   const std::string agent = channel("agent", "seeded-history");
   // A page of another origin never gets the upgrade at all.
