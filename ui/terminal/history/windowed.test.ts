@@ -81,6 +81,45 @@ describe("a windowed feed", () => {
     expect(store.ringSize("k")).toBe(6);
   });
 
+  it("holds a fetch cut short by a short page until a later one closes the gap", async () => {
+    const store = windowed();
+    const before = store.get("k");
+    const event = (seq: number, body: object, created_at = ""): StoredEvent => ({ seq, kind: "event", created_at, payload: JSON.stringify(body) });
+    // The service stops after 61, though 62..100 exist.
+    const first = [event(60, user("first request")), event(61, answer("early answer"))];
+    const asked: number[] = [];
+    await loadEarlier(store, "k", async (after) => (asked.push(after), after === 59 ? first : []), 41);
+    expect(asked).toEqual([59]);
+    // Nothing is folded across the gap: the feed and its window are as they were, still offering more.
+    expect(store.get("k")).toBe(before);
+    expect(store.canBackfill("k")).toBe(true);
+
+    // The next backfill resumes where the short one stopped.
+    const rest = [event(62, answer("the rest of it")), ...Array.from({ length: 38 }, (_, i) => event(63 + i, answer(`filler ${i}`)))];
+    await loadEarlier(store, "k", async (after) => (asked.push(after), after === 61 ? rest : []), 41);
+    expect(asked).toEqual([59, 61]);
+    const feed = store.get("k");
+    expect(feed).toMatchObject({ windowStart: 59, windowed: true });
+    expect(feed.items.filter((i) => i.kind === "user").map((i) => (i as { text: string }).text)).toEqual(["first request", "second request"]);
+    expect(store.ringSize("k")).toBe(2 + 39 + 4);
+  });
+
+  it("dates jobs folded from older history by the fetched events' times", async () => {
+    const store = createFeedStore((_key, seq) => (seq === 90 ? Date.parse("2026-01-01T00:00:00Z") : undefined));
+    store.seed("k", 100, true, true);
+    store.control("k", { t: "replay_start", after_seq: 100, head_seq: 101 });
+    store.stored("k", 101, user("now"));
+    store.control("k", { t: "replay_done" });
+    const hydrated: Array<Record<number, string>> = [];
+    const started = { type: "system", subtype: "task_started", task_id: "old" };
+    const filler = (seq: number): StoredEvent => ({ seq, kind: "event", created_at: "", payload: JSON.stringify(answer(`${seq}`)) });
+    const page = async (after: number): Promise<StoredEvent[]> =>
+      after === 60 ? [{ seq: 90, kind: "event", created_at: "2026-01-01T00:00:00Z", payload: JSON.stringify(started) }, ...[98, 99, 100].map(filler)] : [];
+    await loadEarlier(store, "k", page, 40, { hydrate: (_key, times) => void hydrated.push(times) });
+    expect(hydrated).toEqual([{ 90: "2026-01-01T00:00:00Z" }]);
+    expect(store.get("k").jobs[0]).toMatchObject({ taskId: "old", lastFrameAt: Date.parse("2026-01-01T00:00:00Z") });
+  });
+
   it("a failed page changes nothing", async () => {
     const store = windowed();
     const before = store.get("k");

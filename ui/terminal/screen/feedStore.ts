@@ -5,6 +5,7 @@ import { useSyncExternalStore } from "react";
 import { foldEvent, foldEvents } from "../feed/foldEvent";
 import type { FeedItem } from "../feed/feedItems";
 import { initialStatus, onSend, onStop, statusOnEvent, type FeedStatus } from "../feed/feedStatus";
+import { eventTimes } from "../history/eventTimes";
 import { beginRestore, restoreOnEvent, type Restore } from "../history/restore";
 import { applyJobFrame, stallAll, sweepStale, type Job } from "../side/backgroundJobs";
 import { applyTrackerFrame, emptyTracker, hydrate, upsertScenario, type TrackerState } from "../tracker/trackerState";
@@ -80,18 +81,23 @@ export function mergeOlder(ring: readonly StoredFrame[], older: readonly StoredF
 }
 
 /** The feed folded afresh from `frames`, as when older history joins what was loaded. */
-export function rebuild(feed: SessionFeed, frames: readonly StoredFrame[], windowStart: number, capped: boolean, now: number): SessionFeed {
+/** When a stored event was made, in milliseconds, when known. */
+export type TimeOf = (seq: number) => number | undefined;
+
+export function rebuild(feed: SessionFeed, frames: readonly StoredFrame[], windowStart: number, capped: boolean, now: number, timeOf: TimeOf = () => undefined): SessionFeed {
   const windowed = windowStart > 0;
   let items = foldEvents([], frames.map((f) => ({ input: { event: f.event }, seq: f.seq })), { stored: true, dropOrphans: windowed });
   if (windowed) items = trimToTurnStart(items);
   let jobs: Job[] = [];
-  for (const f of frames) jobs = applyJobFrame(jobs, f.event, f.seq, now);
+  // Every frame here is history: only its own time may move a job's silence clock.
+  for (const f of frames) jobs = applyJobFrame(jobs, f.event, f.seq, now, timeOf(f.seq) ?? null);
   return { ...feed, items, jobs, windowed, windowStart, atRingCap: feed.atRingCap || capped, ringCovers: true };
 }
 
 export const feedKey = (workspace: string, slug: string): string => `${workspace}\u0000${slug}`;
 
-export function applyStored(feed: SessionFeed, seq: number, event: Obj, now: number): SessionFeed {
+/** `madeAt`: the event's own time when known; a live frame is heard now, a replayed one then. */
+export function applyStored(feed: SessionFeed, seq: number, event: Obj, now: number, madeAt?: number): SessionFeed {
   if (seq <= feed.lastSeq) return feed;
   return {
     ...feed,
@@ -99,7 +105,7 @@ export function applyStored(feed: SessionFeed, seq: number, event: Obj, now: num
     status: statusOnEvent(feed.status, event, { live: feed.live, now }),
     lastSeq: seq,
     tracker: applyTrackerFrame(feed.tracker, feed.workSessionId ?? "", event),
-    jobs: applyJobFrame(feed.jobs, event, seq, now),
+    jobs: applyJobFrame(feed.jobs, event, seq, now, feed.live ? now : (madeAt ?? null)),
     restore: feed.restore && !feed.restore.done ? restoreOnEvent(feed.restore, seq, now) : feed.restore,
   };
 }
@@ -136,7 +142,8 @@ export function applyControl(feed: SessionFeed, frame: Obj & { t: string }, now 
 /** Feeds of detached tabs kept for a quick return, the oldest cleared beyond this. */
 export const MAX_PARKED = 6;
 
-export function createFeedStore() {
+/** `timeOf`: when the stored event `seq` of the feed `key` was made, when known. */
+export function createFeedStore(timeOf: (key: string, seq: number) => number | undefined = () => undefined) {
   const feeds = new Map<string, SessionFeed>();
   /** Keys of detached tabs' feeds, oldest first. */
   const parked: string[] = [];
@@ -146,6 +153,15 @@ export function createFeedStore() {
   };
   /** Per feed, the applied stored events when retained, oldest first. */
   const rings = new Map<string, StoredFrame[]>();
+  /**
+   * Per feed, older events a backfill fetched that do not reach the window's start (a short page
+   * stopped it): kept aside, not shown, until a later backfill closes the gap.
+   */
+  const held = new Map<string, { from: number; reached: number; frames: StoredFrame[] }>();
+  const dropRing = (key: string) => {
+    rings.delete(key);
+    held.delete(key);
+  };
   const listeners = new Map<string, Set<() => void>>();
   const notify = (key: string) => {
     for (const l of [...(listeners.get(key) ?? [])]) l();
@@ -179,19 +195,20 @@ export function createFeedStore() {
      * detached feeds the oldest is dropped with its tracker and jobs.
      */
     park(key: string) {
-      rings.delete(key);
+      dropRing(key);
       const feed = feeds.get(key);
       if (feed?.ringCovers) feeds.set(key, { ...feed, ringCovers: false });
       unpark(key);
       parked.push(key);
       while (parked.length > MAX_PARKED) {
         const dropped = parked.shift()!;
-        rings.delete(dropped);
+        dropRing(dropped);
         if (feeds.delete(dropped)) notify(dropped);
       }
     },
     /** Starts the feed empty just after `seq`, keeping its record and tracker. */
     seed(key: string, seq: number, windowed: boolean, retain: boolean) {
+      dropRing(key);
       rings.set(key, []);
       update(key, (f) => ({ ...emptyFeed(f.workSessionId), tracker: f.tracker, lastSeq: seq, windowStart: seq, windowed, retain, ringCovers: retain }));
     },
@@ -220,23 +237,36 @@ export function createFeedStore() {
       const f = get(key);
       return f.retain && f.ringCovers && f.windowStart > 0 && (rings.get(key)?.length ?? 0) < RING_CAP;
     },
-    /** Merges older frames fetched from `fetchStart` before the ring and folds the feed afresh. */
-    backfill(key: string, older: readonly StoredFrame[], fetchStart: number) {
-      const merged = mergeOlder(rings.get(key) ?? [], older, fetchStart);
+    /** Where a backfill cut short stopped: the next one resumes there. */
+    heldUpTo: (key: string): number | undefined => held.get(key)?.reached,
+    /**
+     * Merges older frames fetched after `fetchStart`, known up to `reached`, before the ring and
+     * folds the feed afresh. Frames that stop short of the window's start are held until a later
+     * fetch, resuming where they stopped, closes the gap: the feed never folds across one.
+     */
+    backfill(key: string, older: readonly StoredFrame[], fetchStart: number, reached = Infinity) {
+      const before = held.get(key);
+      const joined = before && before.reached === fetchStart ? { from: before.from, frames: [...before.frames, ...older] } : { from: fetchStart, frames: [...older] };
+      if (reached < get(key).windowStart) {
+        held.set(key, { ...joined, reached });
+        return;
+      }
+      held.delete(key);
+      const merged = mergeOlder(rings.get(key) ?? [], joined.frames, joined.from);
       rings.set(key, merged.ring);
-      update(key, (f) => rebuild(f, merged.ring, merged.windowStart, merged.capped, Date.now()));
+      update(key, (f) => rebuild(f, merged.ring, merged.windowStart, merged.capped, Date.now(), (seq) => timeOf(key, seq)));
     },
     /** Binds the feed to a record; a feed built for another record under this slug is dropped. */
     bind(key: string, workSessionId: string | undefined) {
       if (!workSessionId) return;
-      const held = get(key).workSessionId;
+      const bound = get(key).workSessionId;
       // Another session under the same slug: nothing of the old one is kept, its ring included.
-      if (held !== null && held !== workSessionId) rings.delete(key);
+      if (bound !== null && bound !== workSessionId) dropRing(key);
       update(key, (f) => (f.workSessionId === workSessionId ? f : f.workSessionId === null ? { ...f, workSessionId } : emptyFeed(workSessionId)));
     },
     stored(key: string, seq: number, event: Obj) {
       const before = get(key);
-      update(key, (f) => applyStored(f, seq, event, Date.now()));
+      update(key, (f) => applyStored(f, seq, event, Date.now(), f.live ? undefined : timeOf(key, seq)));
       if (before.retain && get(key).lastSeq === seq && before.lastSeq < seq) {
         let ring = rings.get(key);
         if (!ring) rings.set(key, (ring = []));
@@ -262,7 +292,11 @@ export function createFeedStore() {
 
 export type FeedStore = ReturnType<typeof createFeedStore>;
 
-export const sessionFeeds = createFeedStore();
+/** Times the tracker or the device cache already know; the channel's frames carry none. */
+export const sessionFeeds = createFeedStore((key, seq) => {
+  const at = Date.parse(eventTimes.timeOf(key, seq) ?? "");
+  return Number.isFinite(at) ? at : undefined;
+});
 
 export function useSessionFeed(store: FeedStore, key: string): SessionFeed {
   return useSyncExternalStore(

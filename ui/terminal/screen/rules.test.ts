@@ -227,6 +227,31 @@ describe("session feeds", () => {
     store.sweepJobs(key, heard + 8 * 60 * 1000);
     expect(store.get(key).jobs[0]).toMatchObject({ status: "interrupted", interruptCause: "silence" });
   });
+
+  it("dates replayed task frames by their own time, never by when they arrive", () => {
+    const made = new Map([
+      [1, 1_000],
+      [2, 2_000],
+    ]);
+    const store = createFeedStore((_key, seq) => made.get(seq));
+    const key = feedKey("w", "replayed-jobs");
+    const task = (subtype: string, extra: object = {}) => ({ type: "system", subtype, task_id: "t1", ...extra });
+    store.control(key, { t: "replay_start", after_seq: 0, head_seq: 3 });
+    store.stored(key, 1, task("task_started"));
+    store.stored(key, 2, task("task_progress"));
+    // A replayed frame of unknown time leaves the clock where the known ones put it.
+    store.stored(key, 3, task("task_progress", { summary: "long ago" }));
+    expect(store.get(key).jobs[0]).toMatchObject({ status: "running", lastFrameAt: 2_000, summary: "long ago" });
+    store.control(key, { t: "replay_done" });
+    store.sweepJobs(key, Date.now());
+    expect(store.get(key).jobs[0]).toMatchObject({ status: "interrupted", interruptCause: "silence" });
+
+    // A live frame is heard now, and brings the silenced job back.
+    const now = Date.now();
+    store.stored(key, 4, task("task_progress", { summary: "still here" }));
+    expect(store.get(key).jobs[0]).toMatchObject({ status: "running", summary: "still here" });
+    expect(store.get(key).jobs[0]!.lastFrameAt).toBeGreaterThanOrEqual(now);
+  });
 });
 
 describe("composer attachments", () => {

@@ -150,8 +150,9 @@ export class TabChannels {
       const cached = validEntry(entry, purgeStamp, head, settings.window, workSessionId ?? feeds.get(key).workSessionId) ? entry : null;
       const plan = planAttach(settings, cursor, head, feeds.get(key).windowed, cached);
       if (plan.mode === "revived" && cached) {
-        feeds.revive(key, cached.fromSeq, framesOf(cached));
+        // The times first: the revived frames are history, dated by them.
         eventTimes.hydrate(key, cached.eventTimes);
+        feeds.revive(key, cached.fromSeq, framesOf(cached));
       }
       start(plan);
     })();

@@ -149,8 +149,15 @@ function trim(jobs: Job[]): Job[] {
   return jobs.filter((j) => !(isFinished(j) && drop-- > 0));
 }
 
-/** One applied stored event; returns the same list when nothing changed. */
-export function applyJobFrame(jobs: Job[], e: unknown, seq: number, now: number): Job[] {
+/** A job's silence clock after a frame heard at `at`: it never runs backwards. */
+const heard = (job: Job, at: number | null): number => (at === null ? job.lastFrameAt : Math.max(job.lastFrameAt, at));
+
+/**
+ * One applied stored event; returns the same list when nothing changed. `heardAt` is when the
+ * engine said it: `now` for a live frame, the event's own time for a replayed one, null when a
+ * replayed frame's time is not known — then the job's silence clock is left as it was.
+ */
+export function applyJobFrame(jobs: Job[], e: unknown, seq: number, now: number, heardAt: number | null = now): Job[] {
   if (!isObj(e)) return jobs;
   let out = jobs;
 
@@ -165,11 +172,11 @@ export function applyJobFrame(jobs: Job[], e: unknown, seq: number, now: number)
     out = [...out];
     const fresh = k < 0 || (e.subtype === "task_started" && isFinished(out[k]!));
     if (fresh) {
-      out.push({ taskId, status: "running", name: taskId, workflow: [], backgrounded: false, console: [], startedSeq: seq, lastFrameAt: now });
+      out.push({ taskId, status: "running", name: taskId, workflow: [], backgrounded: false, console: [], startedSeq: seq, lastFrameAt: heardAt ?? now });
       k = out.length - 1;
     }
     const before = out[k]!;
-    let job: Job = { ...before, lastFrameAt: now };
+    let job: Job = { ...before, lastFrameAt: heard(before, heardAt) };
     const tool = str(e.tool_use_id);
     switch (e.subtype) {
       case "task_started":
@@ -235,7 +242,7 @@ export function applyJobFrame(jobs: Job[], e: unknown, seq: number, now: number)
       const k = lastIndex(out, (j) => j.toolUseId === r.tool_use_id);
       if (k < 0 || isFinished(out[k]!)) continue;
       if (out === jobs) out = [...out];
-      out[k] = { ...out[k]!, status: r.is_error === true ? "failed" : "done", lastFrameAt: now };
+      out[k] = { ...out[k]!, status: r.is_error === true ? "failed" : "done", lastFrameAt: heard(out[k]!, heardAt) };
     }
   }
   return out === jobs ? jobs : trim(out);

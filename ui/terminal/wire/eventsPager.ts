@@ -13,15 +13,24 @@ export interface PagedEvent {
 
 export type EventPage = (afterSeq: number, limit: number) => Promise<StoredEvent[]>;
 
+export interface PagedRange {
+  events: PagedEvent[];
+  /**
+   * How far the range is known: `head` when the pager got there or the service had nothing more,
+   * else the last number received (a short page or the page bound stopped it early).
+   */
+  reached: number;
+}
+
 /** The events after `after` up to `head`; unparseable payloads are skipped. */
-export async function fetchEventRange(after: number, head: number, page: EventPage): Promise<PagedEvent[]> {
+export async function fetchEventRange(after: number, head: number, page: EventPage): Promise<PagedRange> {
   const out: PagedEvent[] = [];
-  if (head <= after) return out;
+  if (head <= after) return { events: out, reached: head };
   const maxPages = Math.ceil((head - after) / PAGE_SIZE) + 2;
   let cursor = after;
   for (let pages = 0; pages < maxPages; pages++) {
     const events = await page(cursor, PAGE_SIZE);
-    if (events.length === 0) break;
+    if (events.length === 0) return { events: out, reached: head };
     for (const e of events) {
       if (e.seq > head) continue;
       try {
@@ -33,7 +42,7 @@ export async function fetchEventRange(after: number, head: number, page: EventPa
     cursor = events.at(-1)!.seq;
     if (events.length < PAGE_SIZE || cursor >= head) break;
   }
-  return out;
+  return { events: out, reached: Math.min(cursor, head) };
 }
 
 /** The pager over one session's events endpoint. */

@@ -157,16 +157,17 @@ describe("paging stored events", () => {
   }
 
   it.each([
-    ["stops when the head is reached", 0, 1000, store(1500), [0, 500], 1000],
-    ["keeps only events up to the head", 0, 700, store(1500), [0, 500], 700],
-    ["stops on a short page", 0, 1200, store(1200, { shortAt: 620 }), [0, 500], 620],
-    ["stops on an empty page", 600, 1200, store(600), [600], 0],
-    ["nothing to fetch", 800, 800, store(900), [], 0],
-  ])("%s", async (_name, after, head, { page, calls }, pagesAsked, count) => {
-    const events = await fetchEventRange(after, head, page);
+    ["stops when the head is reached", 0, 1000, store(1500), [0, 500], 1000, 1000],
+    ["keeps only events up to the head", 0, 700, store(1500), [0, 500], 700, 700],
+    ["stops on a short page, known only as far as it went", 0, 1200, store(1200, { shortAt: 620 }), [0, 500], 620, 620],
+    ["stops on an empty page: nothing more is stored", 600, 1200, store(600), [600], 0, 1200],
+    ["nothing to fetch", 800, 800, store(900), [], 0, 800],
+  ])("%s", async (_name, after, head, { page, calls }, pagesAsked, count, reached) => {
+    const range = await fetchEventRange(after, head, page);
     expect(calls).toEqual(pagesAsked);
-    expect(events).toHaveLength(count);
-    if (count > 0) expect(events.at(-1)!.seq).toBeLessThanOrEqual(head);
+    expect(range.events).toHaveLength(count);
+    expect(range.reached).toBe(reached);
+    if (count > 0) expect(range.events.at(-1)!.seq).toBeLessThanOrEqual(head);
   });
 
   it("stops after the page bound even when the service keeps answering full pages", async () => {
@@ -175,14 +176,16 @@ describe("paging stored events", () => {
       calls.push(after);
       return Array.from({ length: PAGE_SIZE }, () => ({ seq: after + 1, kind: "ev", created_at: "", payload: "{}" }));
     };
-    await fetchEventRange(0, 1000, endless);
+    const range = await fetchEventRange(0, 1000, endless);
     expect(calls).toHaveLength(Math.ceil(1000 / PAGE_SIZE) + 2);
+    expect(range.reached).toBeLessThan(1000);
   });
 
   it("skips payloads that are not JSON", async () => {
     const { page } = store(10, { bad: [3, 4] });
-    const events = await fetchEventRange(0, 10, page);
+    const { events, reached } = await fetchEventRange(0, 10, page);
     expect(events.map((e) => e.seq)).toEqual([1, 2, 5, 6, 7, 8, 9, 10]);
     expect(events[0]!.event).toEqual({ n: 1 });
+    expect(reached).toBe(10);
   });
 });
