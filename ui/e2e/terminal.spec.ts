@@ -31,6 +31,12 @@ const status = (page: Page) => page.locator('footer[aria-label="session status"]
 
 const composer = (page: Page) => page.getByRole("textbox", { name: "message" });
 
+/** Detaches a tab through the menu its "×" opens. */
+async function detach(page: Page, slug: string): Promise<void> {
+  await page.getByRole("button", { name: `session menu ${slug}` }).click();
+  await page.getByRole("menu", { name: slug }).getByRole("menuitem", { name: /Detach/ }).click();
+}
+
 test("a session started from the picker answers a turn, runs a real shell, resumes without duplicates, and shows its files and history", async ({ page }) => {
   await signInByApi(page, uniqueEmail("terminal"));
   const feature = `login-${Date.now().toString(36)}`;
@@ -191,7 +197,7 @@ test("with the device cache on, a detached session's window is kept on the devic
   await expect(feed.getByText(/noted your request/)).toHaveCount(1, { timeout: 20_000 });
 
   // Detaching writes the window into the device's database.
-  await page.getByRole("button", { name: `detach ${feature}` }).click();
+  await detach(page, feature);
   const kept = () =>
     page.evaluate(
       (slug) =>
@@ -218,7 +224,7 @@ test("with the device cache on, a detached session's window is kept on the devic
   await expect(feed.getByText("remember this request")).toHaveCount(1, { timeout: 15_000 });
 
   // Once the service has purged the transcript, the kept window belongs to history that is gone.
-  await page.getByRole("button", { name: `detach ${feature}` }).click();
+  await detach(page, feature);
   expect((await control(page, feature, { action: "purge" })).status()).toBe(200);
   await page.reload();
   await page.getByRole("button", { name: "New session" }).click();

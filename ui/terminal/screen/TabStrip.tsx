@@ -1,5 +1,5 @@
-// One tab per open session (its menu on a right click or the context-menu key), and the "+"
-// that opens the new-session picker.
+// One tab per open session (its menu on a right click, the context-menu key or its "×"), and
+// the "+" that opens the new-session picker.
 import type { RefObject } from "react";
 import type { ChannelState } from "../wire/channel";
 import { stateWords } from "../wire/channel";
@@ -16,7 +16,9 @@ interface Props {
   activeSlug: string | null;
   marks: (slug: string) => TabMarks;
   onShow: (slug: string) => void;
-  onClose: (slug: string) => void;
+  /** The tab whose menu is open, if any. */
+  menuSlug: string | null;
+  /** Opens the tab's menu at `at`, or closes it when open for that tab. */
   onMenu: (slug: string, at: { x: number; y: number }) => void;
   onSessions: () => void;
   addRef: RefObject<HTMLButtonElement | null>;
@@ -24,7 +26,7 @@ interface Props {
 
 export const tabTooltip = (t: SessionTab): string => `${t.slug}${t.project ? ` · ${t.project}` : ""}${t.epic ? ` ▸ ${t.epic}` : ""}`;
 
-export function TabStrip({ tabs, activeSlug, marks, onShow, onClose, onMenu, onSessions, addRef }: Props) {
+export function TabStrip({ tabs, activeSlug, marks, onShow, menuSlug, onMenu, onSessions, addRef }: Props) {
   return (
     <div className="term-tabs" role="tablist" aria-label="sessions">
       {tabs.map((t, i) => {
@@ -54,7 +56,18 @@ export function TabStrip({ tabs, activeSlug, marks, onShow, onClose, onMenu, onS
               {!active && m.working && <span className="term-dot term-dot-working" aria-label="working" />}
               {m.attachState !== "open" && <span className="term-dot" title={stateWords(m.attachState)} aria-label={stateWords(m.attachState)} />}
             </button>
-            <button type="button" className="term-tab-close" title="detach" aria-label={`detach ${t.slug}`} onClick={() => onClose(t.slug)}>
+            <button
+              type="button"
+              className="term-tab-close"
+              title="session menu"
+              aria-label={`session menu ${t.slug}`}
+              aria-haspopup="menu"
+              aria-expanded={menuSlug === t.slug}
+              onClick={(e) => {
+                const r = e.currentTarget.getBoundingClientRect();
+                onMenu(t.slug, { x: r.left, y: r.bottom });
+              }}
+            >
               ×
             </button>
           </div>

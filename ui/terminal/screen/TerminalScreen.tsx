@@ -522,7 +522,7 @@ export default function TerminalScreen() {
         activeSlug={slug}
         marks={marks}
         onShow={(s) => sessionTabs.setActive(s)}
-        onClose={detach}
+        menuSlug={controls.menuSlug}
         onMenu={controls.openMenu}
         addRef={addButton}
         onSessions={() => controls.openPicker(addButton)}

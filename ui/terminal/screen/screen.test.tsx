@@ -105,6 +105,20 @@ async function attached(slug = "alpha") {
 }
 
 describe("closing from the tab menu", () => {
+  it("the tab's × opens its menu and closes it again; Detach there closes the tab", async () => {
+    await attached();
+    const button = screen.getByRole("button", { name: "session menu alpha" });
+    fireEvent.click(button);
+    expect(screen.getByRole("menu", { name: "alpha" })).toBeInTheDocument();
+    expect(button).toHaveAttribute("aria-expanded", "true");
+    fireEvent.click(button);
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(button).toHaveAttribute("aria-expanded", "false");
+    fireEvent.click(button);
+    fireEvent.click(screen.getByRole("menuitem", { name: /Detach/ }));
+    expect(screen.queryByRole("tab", { name: /alpha/ })).toBeNull();
+  });
+
   it("waits five seconds with an undo, then sends the close to the workspace it was asked in", async () => {
     const path = (req: Request) => new URL(req.url).pathname;
     extra = (req) => (path(req) === "/v1/work-sessions/alpha/close" || path(req) === "/v1/work-sessions/alpha" ? Response.json({ ...rows[0], close_state: "requested" }) : null!);
@@ -516,7 +530,8 @@ describe("windowed attach", () => {
       channel("agent", "cached-one").open();
       channel("agent", "cached-one").message(JSON.stringify({ t: "ev", seq: 9003, e: { type: "user", message: { content: [{ type: "text", text: "asked after the reload" }] } } }));
     });
-    fireEvent.click(screen.getByRole("button", { name: "detach cached-one" }));
+    fireEvent.click(screen.getByRole("button", { name: "session menu cached-one" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: /Detach/ }));
     await waitFor(async () => expect((await readEntry("ws1", "cached-one"))?.lastSeq).toBe(9003));
   });
 

@@ -31,7 +31,10 @@ interface Options {
 
 export interface SessionControls {
   openPicker: (anchor: RefObject<HTMLElement | null>) => void;
+  /** Opens a tab's menu at `at`, or closes it when it is open for that tab already. */
   openMenu: (slug: string, at: { x: number; y: number }) => void;
+  /** The tab whose menu is open. */
+  menuSlug: string | null;
   /** Asks first, in the discard dialog. */
   discard: (slug: string) => void;
   closeFinish: (slug: string) => void;
@@ -152,7 +155,8 @@ export function useSessionControls({ openTab, detachTab, showClose, note, openSl
 
   return {
     openPicker: setPickerAnchor,
-    openMenu: (slug, at) => setMenu({ slug, at }),
+    openMenu: (slug, at) => setMenu((m) => (m?.slug === slug ? null : { slug, at })),
+    menuSlug: menu?.slug ?? null,
     discard: setDiscarding,
     closeFinish,
     pending,
