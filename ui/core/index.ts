@@ -23,6 +23,7 @@ export {
   isRateLimited,
   isProblemDocument,
   messageFromBody,
+  problemWords,
   type ProblemDocument,
 } from "./problem";
 export { parseRetryAfter } from "./retryAfter";

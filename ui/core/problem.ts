@@ -56,8 +56,13 @@ export class AuthError extends Error {
   }
 }
 
-/** `detail`, else `title`, each only when it is a non-empty text, else "Request failed ({status})". */
-export function messageFromBody(body: unknown, status: number): string {
+/** A problem body's own words: `detail`, else `title`, each only when it is a non-empty text. */
+export function problemWords(body: unknown): string | null {
   const rec = typeof body === "object" && body !== null ? (body as Record<string, unknown>) : {};
-  return nonEmptyText(rec.detail) ?? nonEmptyText(rec.title) ?? `Request failed (${status})`;
+  return nonEmptyText(rec.detail) ?? nonEmptyText(rec.title);
+}
+
+/** The problem's own words, else "Request failed ({status})". */
+export function messageFromBody(body: unknown, status: number): string {
+  return problemWords(body) ?? `Request failed (${status})`;
 }

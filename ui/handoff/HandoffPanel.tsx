@@ -12,7 +12,8 @@ import { notifyDesktop } from "./notify";
 import { buildPacket, plural, shortValue, type BuiltPacket, type Fragment, type PinnedFile, type Recipient } from "./packet";
 import { useHandoffIdentity } from "./useIdentity";
 import { useRecipients } from "./useRecipients";
-import { failureText, handoffWire } from "./wire";
+import { handoffWire } from "./wire";
+import { failureText } from "../core/failureText";
 import "./handoff.css";
 
 type Phase = "idle" | "dispatching" | "delivered" | "failed";

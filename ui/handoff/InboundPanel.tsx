@@ -8,7 +8,8 @@ import { ARRIVAL, ARRIVAL_STATUS, shownPacket } from "./arrival";
 import { inboundQuery, replaceInbound } from "./inboundQuery";
 import { continuationText, plural, readSeedBody, senderInitials, shownFragments, timeStamp, type Fragment, type InboundPacket } from "./packet";
 import { useHandoffIdentity } from "./useIdentity";
-import { failureText, handoffWire } from "./wire";
+import { handoffWire } from "./wire";
+import { failureText } from "../core/failureText";
 import "./handoff.css";
 
 interface Props {

@@ -51,7 +51,3 @@ export const handoffWire = {
     call<InboundPacket>(servicePath(["v1", "handoff", packetId, "reject"]), { recipient_principal_id: principal }),
 };
 
-/** The message a failure shows in place. */
-export function failureText(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message.trim() !== "" ? error.message : fallback;
-}

@@ -9,6 +9,7 @@ import { useRunArtifacts, fetchArtifactFile } from "./queries";
 import type { Artifact } from "./records";
 import { Spinner } from "./ToolViews";
 import { useNarrow } from "./useNarrow";
+import { failureText } from "../core/failureText";
 
 type Loaded = { state: "loading" } | { state: "failed"; message: string } | { state: "url"; url: string } | { state: "text"; text: string };
 
@@ -31,7 +32,7 @@ export function ArtifactPreview({ runId, artifact }: { runId: string; artifact: 
           if (!abort.signal.aborted) setLoaded({ state: "text", text });
         }
       } catch (error) {
-        if (!abort.signal.aborted) setLoaded({ state: "failed", message: error instanceof Error && error.message ? error.message : "open failed" });
+        if (!abort.signal.aborted) setLoaded({ state: "failed", message: failureText(error, "open failed") });
       }
     })();
     return () => {

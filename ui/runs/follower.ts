@@ -1,6 +1,7 @@
 // Following one run's event stream: resume, de-duplication and the bounded reconnect schedule.
 import type { RunEvent } from "./events";
 import { applyRunEvent, emptyTranscript, type RunTranscript } from "./transcript";
+import { failureText } from "../core/failureText";
 
 export type StreamConn = "connecting" | "open" | "reconnecting" | "error" | "closed";
 
@@ -73,7 +74,7 @@ export function startFollower(
       onError(error) {
         if (disposed) return;
         if (failures >= MAX_RECONNECTS) {
-          const message = error instanceof Error && error.message ? error.message : "Event stream failed";
+          const message = failureText(error, "Event stream failed");
           set({ ...state, conn: "error", lastError: message });
           return;
         }

@@ -8,6 +8,7 @@ import { checkKey, isHttpsAddress, keyPrefix } from "./keyCheck";
 import { KNOWN_PROVIDERS, providerName } from "./providers";
 import { ProviderMark } from "./ProviderMark";
 import { completeProviderOAuth, discoveryQuery, modelKeys, startProviderOAuth, useConnectAccount, useSaveProviderKey, type SignInStart } from "./queries";
+import { failureText } from "../../core/failureText";
 
 export const MODEL_LINES: Record<string, string> = {
   anthropic: "Claude Opus · Sonnet · Haiku",
@@ -98,7 +99,7 @@ export function ConnectAccountSheet({ initialProvider, seatConnected, onConnecte
       const started = await startProviderOAuth(id);
       if (alive.current) setSignIn(started);
     } catch (error) {
-      if (alive.current) setSignInError((error as Error).message || "could not start the sign-in");
+      if (alive.current) setSignInError(failureText(error, "could not start the sign-in"));
     } finally {
       if (alive.current) setBusy(false);
     }
@@ -116,7 +117,7 @@ export function ConnectAccountSheet({ initialProvider, seatConnected, onConnecte
       await cache.invalidateQueries({ queryKey: modelKeys.accounts });
       onConnected();
     } catch (error) {
-      if (alive.current) setSignInError((error as Error).message || "could not complete the sign-in");
+      if (alive.current) setSignInError(failureText(error, "could not complete the sign-in"));
     } finally {
       if (alive.current) setBusy(false);
     }
@@ -149,7 +150,7 @@ export function ConnectAccountSheet({ initialProvider, seatConnected, onConnecte
     try {
       validation = owner === "mine" ? (await connect.mutateAsync({ provider, key: typed })).validation : await saveKey.mutateAsync({ provider, key: typed });
     } catch (error) {
-      const message = (error as Error).message || "save failed";
+      const message = failureText(error, "save failed");
       setCheck("auth", "fail", message);
       setVerifyError(message);
       return;
@@ -174,7 +175,7 @@ export function ConnectAccountSheet({ initialProvider, seatConnected, onConnecte
       setCheck("discover", "ok", plural(answer.models.length, "model"));
       setStep("done");
     } catch (error) {
-      const message = (error as Error).message || "listing failed";
+      const message = failureText(error, "listing failed");
       setCheck("discover", "fail", message);
       setVerifyError(`connected, but the model catalog could not be read — ${message}`);
     }

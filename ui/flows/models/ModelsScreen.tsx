@@ -6,6 +6,7 @@ import { ProviderCard } from "./ProviderCard";
 import { derivedProvider, groupProviders, providerName, type ProviderAccount } from "./providers";
 import { useDeleteProviderKey, useDisconnectAccount, useModels, useProviderAccounts, useSetProviderRouting, useUpdateAccount } from "./queries";
 import { UsagePanel } from "./UsagePanel";
+import { failureText } from "../../core/failureText";
 import "./models.css";
 
 interface ActionError {
@@ -13,7 +14,7 @@ interface ActionError {
   text: string;
 }
 
-const messageOf = (error: unknown) => (error instanceof Error && error.message ? error.message : "the request failed");
+const messageOf = (error: unknown) => failureText(error, "the request failed");
 
 export default function ModelsScreen() {
   const models = useModels();

@@ -1,6 +1,7 @@
 // The task brief sheet: the brief and its context, its decomposition by the service into
 // routed steps, each step's sub-brief, agent and model, and starting the run.
 import { useEffect, useRef, useState } from "react";
+import { failureText } from "../../core/failureText";
 import "./overview.css";
 import { useStore } from "../../core/store";
 import { useModal } from "../../shell/trapFocus";
@@ -40,7 +41,7 @@ interface Props {
 
 const PLACEHOLDER = "e.g. Re-run the drift and conformance checks on the open merge request for the billing service and summarise what changed.";
 
-const failureText = (e: unknown) => (e instanceof Error && e.message ? e.message : "Planner unavailable");
+const plannerFailure = (e: unknown) => failureText(e, "Planner unavailable");
 
 /** The sheet while open; mount it only when open. */
 export function TaskBriefSheet({ store, onClose, onStart, plan, placeholder = PLACEHOLDER }: Props) {
@@ -86,7 +87,7 @@ export function TaskBriefSheet({ store, onClose, onStart, plan, placeholder = PL
       setMode("steps");
     } catch (e) {
       if (mine !== attempt.current) return;
-      setFailure(failureText(e));
+      setFailure(plannerFailure(e));
       setMode("empty");
     }
   };

@@ -5,6 +5,7 @@ import { normaliseChannel } from "../workspaces/rules";
 import { Dialog, DialogForm } from "./Dialog";
 import { LIFECYCLE, MATURITIES } from "./records";
 import { canCreate, slugify } from "./rules";
+import { failureText } from "../../core/failureText";
 
 function useNameAndSlug() {
   const [name, setName] = useState("");
@@ -38,7 +39,7 @@ function useSubmit(fallback: string) {
       await work();
       done();
     } catch (e) {
-      const text = e instanceof Error && e.message ? e.message : fallback;
+      const text = failureText(e, fallback);
       setError(text);
       setBusy(false);
     }

@@ -4,6 +4,7 @@ import { useRef, useState, type ReactNode } from "react";
 import { useDismiss } from "../../core/useDismiss";
 import { Icon } from "../../shell/Icon";
 import { useModal } from "../../shell/trapFocus";
+import { failureText } from "../../core/failureText";
 
 export function Dialog({ title, subtitle, onClose, children }: { title: string; subtitle?: string; onClose: () => void; children: ReactNode }) {
   const ref = useRef<HTMLDivElement>(null);
@@ -110,7 +111,7 @@ export function TextDialog({
       await onSave(trimmed);
       onClose();
     } catch (e) {
-      setError(e instanceof Error && e.message ? e.message : "Could not save");
+      setError(failureText(e, "Could not save"));
       setBusy(false);
     }
   };
@@ -151,7 +152,7 @@ export function ConfirmDialog({
       await onConfirm();
       onClose();
     } catch (e) {
-      setError(e instanceof Error && e.message ? e.message : "Could not delete");
+      setError(failureText(e, "Could not delete"));
       setBusy(false);
     }
   };

@@ -13,6 +13,7 @@ import { ProjectRail } from "./ProjectRail";
 import { createProject } from "./api";
 import { projectKeys, useProjects } from "./queries";
 import { railGroups } from "./rules";
+import { failureText } from "../../core/failureText";
 import "./projects.css";
 
 const DEGRADED = "The Halcyr root could not be resolved, so the project index is unavailable.";
@@ -65,7 +66,7 @@ export default function ProjectsScreen() {
           show(`Created ${made?.name ?? name}`);
           setSelected(made?.key ?? slug);
         } catch (e) {
-          show(e instanceof Error && e.message ? e.message : "Could not create project");
+          show(failureText(e, "Could not create project"));
           throw e;
         }
       }}

@@ -4,6 +4,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useCallback } from "react";
 import { show } from "../../shell/toast";
 import { projectKeys } from "./queries";
+import { failureText } from "../../core/failureText";
 
 export function useProjectChange() {
   const cache = useQueryClient();
@@ -16,7 +17,7 @@ export function useProjectChange() {
         if (text) show(text);
         return result;
       } catch (e) {
-        show(e instanceof Error && e.message ? e.message : fallback);
+        show(failureText(e, fallback));
         throw e;
       }
     },

@@ -5,7 +5,8 @@ import { show } from "../../shell/toast";
 import { projectKeys } from "../projects/queries";
 import type { ProjectSummary } from "../projects/records";
 import { readColors, readDrafts, writeColor, writeDrafts } from "./channelStore";
-import { SWATCHES, buildChannels, channelColor, channelExists, countText, messageOr, normaliseChannel, type Channel } from "./rules";
+import { SWATCHES, buildChannels, channelColor, channelExists, countText, normaliseChannel, type Channel } from "./rules";
+import { failureText } from "../../core/failureText";
 
 /** Files one project under another channel. */
 function moveProject(p: ProjectSummary, channel: string) {
@@ -42,7 +43,7 @@ export function ChannelsSection({ workspaceId, projects }: { workspaceId: string
       for (const p of list) await moveProject(p, target);
       return true;
     } catch (e) {
-      problem(messageOr(e, failure));
+      problem(failureText(e, failure));
       return false;
     } finally {
       setBusy(false);

@@ -6,7 +6,7 @@ import { useModal } from "../../shell/trapFocus";
 import { switchWorkspace } from "../switchWorkspace";
 import { refreshWorkspaces } from "../workspaces";
 import { createWorkspace } from "./api";
-import { messageOr } from "./rules";
+import { failureText } from "../../core/failureText";
 import "./workspaces.css";
 
 
@@ -26,7 +26,7 @@ export function CreateWorkspaceDialog({ onClose }: { onClose: () => void }) {
       onClose();
     },
     onError: (e) => {
-      const text = messageOr(e, "Could not create workspace");
+      const text = failureText(e, "Could not create workspace");
       setError(text);
       show(text);
     },

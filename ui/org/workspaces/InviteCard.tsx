@@ -7,8 +7,9 @@ import { switchWorkspace } from "../switchWorkspace";
 import { refreshWorkspaces } from "../workspaces";
 import { acceptInvite, useInvitePreview, type InvitePreview } from "./api";
 import { savePendingInvite } from "./pendingInvite";
-import { countText, messageOr } from "./rules";
+import { countText } from "./rules";
 import { InitialsAvatar } from "./WorkspaceAvatar";
+import { failureText } from "../../core/failureText";
 import "./workspaces.css";
 
 function Card({ title, children }: { title?: string; children: ReactNode }) {
@@ -108,7 +109,7 @@ function PendingInvite({ token, invite }: { token: string; invite: InvitePreview
       )}
       {accept.isError && (
         <p className="ws-error" role="alert">
-          {messageOr(accept.error, "Could not accept the invite.")}
+          {failureText(accept.error, "Could not accept the invite.")}
         </p>
       )}
     </Card>

@@ -2,8 +2,9 @@ import { useState, type ReactNode } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { show } from "../../shell/toast";
 import { addMemberByEmail, addMemberBySub, createInvite, removeMember, revokeInvite, useInvites, useMembers, workspaceKeys, type Member } from "./api";
-import { INVITE_ROLES, MEMBER_ROLES, canRemoveMember, inviteExpiry, messageOr } from "./rules";
+import { INVITE_ROLES, MEMBER_ROLES, canRemoveMember, inviteExpiry } from "./rules";
 import { InitialsAvatar } from "./WorkspaceAvatar";
+import { failureText } from "../../core/failureText";
 
 /** A failure shown in place and as a toast. */
 function useProblem(): [string | null, (text: string | null) => void] {
@@ -75,7 +76,7 @@ export function MembersSection({ workspaceId, isAdmin, mySub }: { workspaceId: s
       if (result.invite.accept_url) setLink(result.invite.accept_url);
       show(result.address ? `${result.address} isn't registered yet — share this invite link` : "Invite link ready — copy it below");
     },
-    onError: (e) => setError(messageOr(e, "Could not add or invite")),
+    onError: (e) => setError(failureText(e, "Could not add or invite")),
   });
   const addBySub = useMutation({
     mutationFn: ({ who, role }: { who: string; role: string }) => addMemberBySub(workspaceId, who, role),
@@ -84,7 +85,7 @@ export function MembersSection({ workspaceId, isAdmin, mySub }: { workspaceId: s
       refresh(workspaceKeys.members(workspaceId));
       show(`${who} added as ${role}`);
     },
-    onError: (e) => setError(messageOr(e, "Could not add member")),
+    onError: (e) => setError(failureText(e, "Could not add member")),
   });
   const remove = useMutation({
     mutationFn: (who: string) => removeMember(workspaceId, who),
@@ -92,7 +93,7 @@ export function MembersSection({ workspaceId, isAdmin, mySub }: { workspaceId: s
       refresh(workspaceKeys.members(workspaceId));
       show("Member removed");
     },
-    onError: (e) => setError(messageOr(e, "Could not remove member")),
+    onError: (e) => setError(failureText(e, "Could not remove member")),
   });
   const revoke = useMutation({
     mutationFn: (inviteId: string) => revokeInvite(workspaceId, inviteId),
@@ -100,7 +101,7 @@ export function MembersSection({ workspaceId, isAdmin, mySub }: { workspaceId: s
       refresh(workspaceKeys.invites(workspaceId));
       show("Invite revoked");
     },
-    onError: (e) => setError(messageOr(e, "Could not revoke invite")),
+    onError: (e) => setError(failureText(e, "Could not revoke invite")),
   });
 
   const submitInvite = () => {

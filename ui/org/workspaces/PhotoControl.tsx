@@ -2,8 +2,9 @@ import { useEffect, useRef, useState, type PointerEvent } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { show } from "../../shell/toast";
 import { removeLogo, setLogo, useLogo, workspaceKeys } from "./api";
-import { CROP_SIZE, PHOTO_SIZE, canvasLayout, cropLayout, messageOr } from "./rules";
+import { CROP_SIZE, PHOTO_SIZE, canvasLayout, cropLayout } from "./rules";
 import { InitialsAvatar } from "./WorkspaceAvatar";
+import { failureText } from "../../core/failureText";
 
 interface Loaded {
   url: string;
@@ -53,7 +54,7 @@ export function PhotoControl({ workspaceId, name, isAdmin }: { workspaceId: stri
       show("Workspace photo updated");
     },
     onError: (e) => {
-      const text = messageOr(e, "Could not save the photo");
+      const text = failureText(e, "Could not save the photo");
       setError(text);
       show(text);
     },
@@ -65,7 +66,7 @@ export function PhotoControl({ workspaceId, name, isAdmin }: { workspaceId: stri
       show("Workspace photo removed");
     },
     onError: (e) => {
-      const text = messageOr(e, "Could not remove the photo");
+      const text = failureText(e, "Could not remove the photo");
       setError(text);
       show(text);
     },

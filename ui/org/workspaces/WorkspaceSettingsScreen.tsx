@@ -12,8 +12,9 @@ import { deleteWorkspace, renameWorkspace } from "./api";
 import { ChannelsSection } from "./ChannelsSection";
 import { MembersSection } from "./MembersSection";
 import { PhotoControl } from "./PhotoControl";
-import { deleteConfirmed, isAdminRole, messageOr, tokenSub } from "./rules";
+import { deleteConfirmed, isAdminRole, tokenSub } from "./rules";
 import { WorkspaceAvatar } from "./WorkspaceAvatar";
+import { failureText } from "../../core/failureText";
 import "./workspaces.css";
 
 export default function WorkspaceSettingsScreen() {
@@ -89,7 +90,7 @@ function IdentitySection({ workspace, isAdmin }: { workspace: Workspace; isAdmin
       show(`Workspace renamed to ${next}`);
     },
     onError: (e) => {
-      const text = messageOr(e, "Could not rename workspace");
+      const text = failureText(e, "Could not rename workspace");
       setError(text);
       show(text);
     },
@@ -159,7 +160,7 @@ function DeleteSection({ workspace }: { workspace: Workspace }) {
       navigate("/");
     },
     onError: (e) => {
-      const text = messageOr(e, "Could not delete workspace");
+      const text = failureText(e, "Could not delete workspace");
       setError(text);
       show(text);
     },

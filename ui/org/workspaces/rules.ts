@@ -159,8 +159,3 @@ export function tokenSub(token: string | null): string | null {
     return null;
   }
 }
-
-/** The error's own message, else the fallback. */
-export function messageOr(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
-}

@@ -8,7 +8,7 @@ import { LazyMarkdownRich } from "../../content";
 import { useModal } from "../../shell/trapFocus";
 import { listWorktree, readWorktreeFile, SHOW_MAX_BYTES } from "../wire/endpoints";
 import type { WorktreeEntry } from "../wire/records";
-import { failureText } from "../failureText";
+import { failureText } from "../../core/failureText";
 import { downloadWorktreeFile } from "./download";
 import { crumbs, isDeleted, isMarkdownFile, rootOrder, rowGlyph, rowLabel, type Scope } from "./fileRules";
 import "./files.css";

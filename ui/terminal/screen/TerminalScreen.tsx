@@ -36,7 +36,7 @@ import { TabChannels, type TabLink } from "./tabChannels";
 import { TabStrip } from "./TabStrip";
 import { CloseProgressBlock } from "../sessions/CloseProgressBlock";
 import { showsClose } from "../sessions/closeProgress";
-import { failureText } from "../failureText";
+import { failureText } from "../../core/failureText";
 import { useSessionControls } from "../sessions/useSessionControls";
 import { WorktreeFilesDialog } from "../files/WorktreeFilesDialog";
 import { SessionSearchDialog } from "../search/SessionSearchDialog";

@@ -4,7 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useFocusTrap } from "../../shell/trapFocus";
 import type { FeedItem } from "../feed/feedItems";
-import { failureText } from "../failureText";
+import { failureText } from "../../core/failureText";
 import { searchSession } from "../wire/endpoints";
 import { HINTS, hitFromService, hitTime, MODES, marked, NOTHING, overflowTitle, queryFor, SCOPES, SEARCH_DELAY_MS, searchInView, type Hit, type SearchMode, type SearchScope } from "./searchRules";
 import "./search.css";

@@ -1,9 +1,9 @@
 // The close's progress at the top of the session tab: header, the five steps with their details,
 // merge-request and escalation links, and retry, discard or cancel as the state allows.
+import { failureText } from "../../core/failureText";
 import "./sessions.css";
 import { useState } from "react";
 import { closeActionFailure, closeView, STEP_GLYPH, type CloseRecord } from "./closeProgress";
-import { failureText } from "../failureText";
 import { openHttpsLink } from "./openLink";
 
 interface Props {

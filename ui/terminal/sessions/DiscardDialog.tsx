@@ -1,9 +1,9 @@
 // "Discard {slug}?": removes the session's worktree after saying what is lost, offering
 // "Close & finish" instead; a refusal shows its reason and turns the button into a forced discard.
+import { failureText } from "../../core/failureText";
 import "./sessions.css";
 import { useRef, useState } from "react";
 import { useModal } from "../../shell/trapFocus";
-import { failureText } from "../failureText";
 
 interface Props {
   slug: string;

@@ -1,10 +1,10 @@
 // The "New session" picker under the "+" button: resume a session, or choose a project, an epic
 // (creating one on the way) and a feature name, then start a session on a new worktree.
+import { failureText } from "../../core/failureText";
 import "./sessions.css";
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import type { Epic, ProjectSummary } from "../../org/projects/records";
 import { useDismiss } from "../../core/useDismiss";
-import { failureText } from "../failureText";
 import {
   canStart,
   enterOnEpicStep,

@@ -12,7 +12,7 @@ import type { WorkSession } from "../wire/records";
 import { closeStartFailure, createPendingCloses, type PendingClose } from "./pendingCloses";
 import { sendClose } from "./closeRequest";
 import { DiscardDialog } from "./DiscardDialog";
-import { failureText } from "../failureText";
+import { failureText } from "../../core/failureText";
 import { NewSessionPicker } from "./NewSessionPicker";
 import { TabMenu } from "./TabMenu";
 

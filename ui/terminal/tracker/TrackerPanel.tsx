@@ -5,7 +5,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
 import { elapsedText, tokenCountText } from "../feed/feedText";
 import type { SessionFeed } from "../screen/feedStore";
-import { failureText } from "../failureText";
+import { failureText } from "../../core/failureText";
 import { eventTimes, useEventTimes, useResolveEventTimes } from "../history/eventTimes";
 import { addTrackerNote, getTimeline } from "../wire/endpoints";
 import { useSessionArtifacts, useSessionTimeline, workSessionKeys } from "../wire/queries";

@@ -2,7 +2,7 @@
 // and a `WorkSessionRequestError` carrying the problem's own words when the service sent them.
 import { SERVICE_BASE_URL } from "../../core/config";
 import { serviceFetch } from "../../core/fetch";
-import { isObj } from "./records";
+import { problemWords } from "../../core/problem";
 
 export class WorkSessionRequestError extends Error {
   readonly status: number;
@@ -13,18 +13,14 @@ export class WorkSessionRequestError extends Error {
   }
 }
 
-/** The problem's `detail`, else its `title`, else the fallback. */
+/** The problem's own words when the answer is one, else the fallback. */
 export function problemMessage(bodyText: string, fallback: string): string {
   try {
-    const body: unknown = JSON.parse(bodyText);
-    if (isObj(body)) {
-      if (typeof body.detail === "string" && body.detail !== "") return body.detail;
-      if (typeof body.title === "string" && body.title !== "") return body.title;
-    }
+    return problemWords(JSON.parse(bodyText)) ?? fallback;
   } catch {
     // Not JSON: the fallback stands.
+    return fallback;
   }
-  return fallback;
 }
 
 /** The error for a failed answer, with `what` as the words before the status. */

@@ -9,8 +9,8 @@ import type { Integration, ProjectSummary } from "../records";
 import { connectIntegration, removeIntegration, replaceCredentials, testIntegration } from "./api";
 import { filledConfig, hasStoredSecret, mainAction, missingRequired, secretPlaceholder, statusLine, takesSecret, type CatalogueEntry } from "./catalogue";
 import { RepoPicker } from "./RepoPicker";
+import { failureText } from "../../../core/failureText";
 
-const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message ? e.message : fallback);
 
 export function IntegrationDialog({
   project,
@@ -59,7 +59,7 @@ export function IntegrationDialog({
     try {
       await work();
     } catch (e) {
-      const text = messageOf(e, fallback);
+      const text = failureText(e, fallback);
       setRequestError(text);
       show(text);
     } finally {
