@@ -3,15 +3,16 @@
 // the shell from its Enter to the frame that shows its end marker, with the page thread's long
 // tasks and frames meanwhile. Also reads a session's attach channel with a bare socket (the floor).
 (() => {
-  const sockets = new Map(); // session slug → { bytes, messages, last }
+  const sockets = new Map(); // session slug → { bytes, messages, last }, over its reconnects too
   const Native = window.WebSocket;
   window.WebSocket = class extends Native {
     constructor(url, protocols) {
       super(url, protocols);
       const at = new URL(url, location.href);
       if (!at.pathname.endsWith("/terminal/attach")) return;
-      const seen = { bytes: 0, messages: 0, last: 0 };
-      sockets.set(at.searchParams.get("session"), seen);
+      const slug = at.searchParams.get("session");
+      const seen = sockets.get(slug) ?? { bytes: 0, messages: 0, last: 0 };
+      sockets.set(slug, seen);
       this.addEventListener("message", (e) => {
         seen.bytes += typeof e.data === "string" ? e.data.length : e.data.byteLength;
         seen.messages += 1;
