@@ -2,12 +2,14 @@
 // and replaying a 5,000-event history as on attach, beside JSON.parse of the same frames (the
 // floor). Built with the interface's own toolchain.
 // Run from the repository root:  node bench/feed/run.mjs
-// Writes the "Engine feed" section of docs/benchmarks.md; exits non-zero when the goal is missed.
+// Writes the "Engine feed" section of docs/benchmarks.md (its raw-shell subsection is shell-run.mjs's);
+// exits non-zero when the goal is missed.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import os from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { replacePart } from "./docs.mjs";
 import { engineStream } from "./stream.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -112,9 +114,6 @@ const section = [
 process.stdout.write(section);
 
 const docs = join(root, "docs", "benchmarks.md");
-const text = readFileSync(docs, "utf8");
-const start = text.indexOf("## Engine feed");
-const next = start === -1 ? -1 : text.indexOf("\n## ", start + 1);
-writeFileSync(docs, start === -1 ? `${text.trimEnd()}\n\n${section}` : text.slice(0, start) + section + (next === -1 ? "" : text.slice(next + 1)));
+writeFileSync(docs, replacePart(readFileSync(docs, "utf8"), "## Engine feed", section));
 rmSync(out, { recursive: true, force: true });
 if (!met) process.exitCode = 1;

@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Folding a recorded engine stream into the terminal's feed, beside JSON.parse (see docs/benchmarks.md).
-set -euo pipefail
+# Folding a recorded engine stream into the terminal's feed, beside JSON.parse, then raw-shell
+# throughput into the terminal emulator in Chromium (see docs/benchmarks.md).
+set -uo pipefail
 cd "$(dirname "$0")/../.."
-exec node bench/feed/run.mjs
+node bench/feed/run.mjs
+fold=$?
+node bench/feed/shell-run.mjs || exit
+exit "$fold"
