@@ -1,3 +1,3 @@
-// What the benchmark measures: the feed's own fold and status, as the terminal runs them.
-export { foldEvent, foldEvents } from "../../ui/terminal/feed/foldEvent";
-export { initialStatus, statusOnEvent } from "../../ui/terminal/feed/feedStatus";
+// What the benchmark measures: the feed store's own handling of stored events, as the terminal
+// runs it (the fold, the status line, the tracker, background jobs and the restore phase).
+export { applyStoredBatch, emptyFeed } from "../../ui/terminal/screen/feedStore";

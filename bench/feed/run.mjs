@@ -22,9 +22,11 @@ const vite = await import(requireUi.resolve("vite"));
 await vite.build({
   configFile: false,
   logLevel: "error",
+  // The store's module graph reaches the service address; nothing here calls it.
+  define: { __KESTROW_SERVICE_URL__: JSON.stringify("http://127.0.0.1:8443"), __KESTROW_PROVIDER_SIGNIN__: "false", __KESTROW_VERSION__: JSON.stringify("bench") },
   build: { outDir: out, emptyOutDir: true, minify: true, lib: { entry: join(here, "entry.ts"), formats: ["es"], fileName: "feed" } },
 });
-const { foldEvent, foldEvents, initialStatus, statusOnEvent } = await import(pathToFileURL(join(out, "feed.mjs")).href);
+const { applyStoredBatch, emptyFeed } = await import(pathToFileURL(join(out, "feed.mjs")).href);
 
 const N = 100_000;
 const HISTORY = 5_000;
@@ -36,40 +38,30 @@ function floor(list) {
   for (const text of list) n += JSON.parse(text).seq > 0 ? 1 : 0;
   return n;
 }
-// Live frames are folded in the batches the screen hands over once per displayed frame: at
-// 1,000 frames a second and 60 frames a second, about 16.
+// The terminal gathers a channel's stored events for one displayed frame (16 ms) and hands them
+// to the feed store together: at 1,000 frames a second, about 16 a batch.
 const LIVE_BATCH = 16;
-const options = { stored: true, dropOrphans: false };
 
 /**
- * What the terminal does with frames: parse each, drop what is already applied, update the
- * status, and fold the accepted events `batch` at a time (0: the whole list at once).
+ * What the terminal does with frames: parse each, drop what is already applied (the channel's
+ * cursor), and hand the accepted events to the feed store `batch` at a time (0: all at once).
  */
 function fold(list, live, batch) {
-  let tree = [];
-  let status = initialStatus();
+  let feed = { ...emptyFeed("bench"), live };
   let cursor = 0;
   let pending = [];
   for (const text of list) {
     const frame = JSON.parse(text);
     if (frame.seq <= cursor) continue;
     cursor = frame.seq;
-    status = statusOnEvent(status, frame.e, { live, now: 0 });
-    pending.push({ input: { event: frame.e }, seq: frame.seq });
+    pending.push({ seq: frame.seq, event: frame.e });
     if (pending.length === batch) {
-      tree = foldEvents(tree, pending, options);
+      feed = applyStoredBatch(feed, pending, 0);
       pending = [];
     }
   }
-  return { tree: foldEvents(tree, pending, options), status };
-}
-function foldOneByOne(list) {
-  let tree = [];
-  for (const text of list) {
-    const frame = JSON.parse(text);
-    tree = foldEvent(tree, { event: frame.e }, frame.seq, options);
-  }
-  return tree;
+  feed = applyStoredBatch(feed, pending, 0);
+  return { tree: feed.items, status: feed.status };
 }
 
 function best(fn, runs = 5) {
@@ -85,7 +77,7 @@ function best(fn, runs = 5) {
 
 const streamFloor = best(() => floor(frames));
 const stream = best(() => fold(frames, true, LIVE_BATCH));
-const single = best(() => foldOneByOne(frames), 3);
+const single = best(() => fold(frames, true, 1), 3);
 const replayFloor = best(() => floor(history), 20);
 const replay = best(() => fold(history, false, 0), 20);
 const met = stream.ms <= GOAL_RATIO * streamFloor.ms && replay.ms <= GOAL_RATIO * replayFloor.ms;
@@ -95,19 +87,19 @@ const load = os.loadavg().map((l) => l.toFixed(1)).join(" / ");
 const section = [
   "## Engine feed",
   "",
-  `\`node bench/feed/run.mjs\`, ${new Date().toISOString().slice(0, 10)}: Node ${process.version}, ${os.cpus()[0]?.model ?? "CPU"} with ${os.cpus().length} cores, load average ${load} (the machine is shared). A recorded agent-channel stream of ${N.toLocaleString("en-GB")} event frames (${mb.toFixed(1)} MB; message-dialect turns with tool calls, nested sub-agent work and token progress, item-dialect turns with deltas and streamed command output, meters, checklists) folded into the feed (${stream.result.tree.length.toLocaleString("en-GB")} items, the feed's cap) and its status; each frame parsed, checked against the resume cursor, its status applied, and the events folded ${LIVE_BATCH} at a time (what arrives during one displayed frame at 1,000 frames a second). The attach replay is the first ${HISTORY.toLocaleString("en-GB")} frames of the same stream, folded as one batch. Best of five (twenty for the replay).`,
+  `\`node bench/feed/run.mjs\`, ${new Date().toISOString().slice(0, 10)}: Node ${process.version}, ${os.cpus()[0]?.model ?? "CPU"} with ${os.cpus().length} cores, load average ${load} (the machine is shared). A recorded agent-channel stream of ${N.toLocaleString("en-GB")} event frames (${mb.toFixed(1)} MB; message-dialect turns with tool calls, nested sub-agent work and token progress, item-dialect turns with deltas and streamed command output, meters, checklists) handed to the feed store (${stream.result.tree.length.toLocaleString("en-GB")} items, the feed's cap; the status line, tracker, background jobs and restore phase with them); each frame parsed and checked against the resume cursor, and the events handed over ${LIVE_BATCH} at a time, as the terminal gathers them for one displayed frame (16 ms at 1,000 frames a second). The attach replay is the first ${HISTORY.toLocaleString("en-GB")} frames of the same stream, folded as one batch. Best of five (twenty for the replay).`,
   "",
   "| What | Time | Frames per second | Against `JSON.parse` of the same frames |",
   "|---|---:|---:|---:|",
   `| \`JSON.parse\` of ${N.toLocaleString("en-GB")} frames (floor) | ${streamFloor.ms.toFixed(0)} ms | ${rate(N, streamFloor.ms)} | 1.0× |`,
-  `| live stream folded, ${LIVE_BATCH} frames a batch | ${stream.ms.toFixed(0)} ms | ${rate(N, stream.ms)} | ${(stream.ms / streamFloor.ms).toFixed(1)}× |`,
-  `| live stream folded one frame at a time (for comparison) | ${single.ms.toFixed(0)} ms | ${rate(N, single.ms)} | ${(single.ms / streamFloor.ms).toFixed(1)}× |`,
+  `| live stream, ${LIVE_BATCH} events a batch | ${stream.ms.toFixed(0)} ms | ${rate(N, stream.ms)} | ${(stream.ms / streamFloor.ms).toFixed(1)}× |`,
+  `| live stream, one event at a time (for comparison) | ${single.ms.toFixed(0)} ms | ${rate(N, single.ms)} | ${(single.ms / streamFloor.ms).toFixed(1)}× |`,
   `| \`JSON.parse\` of ${HISTORY.toLocaleString("en-GB")} frames (floor) | ${replayFloor.ms.toFixed(1)} ms | ${rate(HISTORY, replayFloor.ms)} | 1.0× |`,
   `| replay on attach folded | ${replay.ms.toFixed(1)} ms | ${rate(HISTORY, replay.ms)} | ${(replay.ms / replayFloor.ms).toFixed(1)}× |`,
   "",
   `Goal: both within ${GOAL_RATIO}× of \`JSON.parse\` — ${met ? "met" : "missed"}.`,
   "",
-  "Events nearly always touch the newest items, so the fold looks for the item an event changes from the end of the feed. Within a batch each list along a changed path is copied once and then changed in place; outside it nothing the caller holds is changed, and items an event does not touch keep their identity, so the views skip them.",
+  "Events nearly always touch the newest items, so the fold looks for the item an event changes from the end of the feed. Within a batch each list along a changed path is copied once and then changed in place; outside it nothing the caller holds is changed, and items an event does not touch keep their identity, so the views skip them. That is why the terminal gathers a channel's stored events for one displayed frame before handing them to the store: one at a time, each event copies the feed's top-level list of up to 2,000 items (the second row).",
   "",
   "",
 ].join("\n");

@@ -342,17 +342,21 @@ export default function TerminalScreen() {
 
   const detach = useCallback(
     (target: string) => {
+      hub.flush(target);
       sessionTabs.close(target);
       void saveToDevice(sessionFeeds, eventTimes, workspace, target);
       sessionFeeds.park(feedKey(workspace, target));
     },
-    [workspace],
+    [workspace, hub],
   );
   // The shown feed's window is kept on this device every minute, when the window is hidden and
   // when the feed goes from the screen.
   useEffect(() => {
     if (!slug) return;
-    const save = () => void saveToDevice(sessionFeeds, eventTimes, workspace, slug);
+    const save = () => {
+      hub.flush(slug);
+      void saveToDevice(sessionFeeds, eventTimes, workspace, slug);
+    };
     const timer = setInterval(save, DEVICE_SAVE_MS);
     const onHidden = () => document.visibilityState === "hidden" && save();
     document.addEventListener("visibilitychange", onHidden);
@@ -361,7 +365,7 @@ export default function TerminalScreen() {
       document.removeEventListener("visibilitychange", onHidden);
       save();
     };
-  }, [slug, workspace]);
+  }, [slug, workspace, hub]);
   const openSession = useCallback((s: WorkSession) => {
     if (!s.slug) return;
     sessionTabs.open({ slug: s.slug, project: s.project_ref ?? "", epic: s.epic_ref ?? "", branch: s.branch ?? "", model: s.model ?? "", bg: isBackground(s) });

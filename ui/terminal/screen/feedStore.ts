@@ -48,7 +48,7 @@ export interface StoredFrame {
 
 export const RING_CAP = 10_000;
 
-const emptyFeed = (workSessionId: string | null): SessionFeed => ({
+export const emptyFeed = (workSessionId: string | null): SessionFeed => ({
   workSessionId,
   items: [],
   status: initialStatus(),
@@ -96,19 +96,40 @@ export function rebuild(feed: SessionFeed, frames: readonly StoredFrame[], windo
 
 export const feedKey = (workspace: string, slug: string): string => `${workspace}\u0000${slug}`;
 
-/** `madeAt`: the event's own time when known; a live frame is heard now, a replayed one then. */
-export function applyStored(feed: SessionFeed, seq: number, event: Obj, now: number, madeAt?: number): SessionFeed {
-  if (seq <= feed.lastSeq) return feed;
-  return {
-    ...feed,
-    items: foldEvent(feed.items, { event }, seq, { stored: true, dropOrphans: feed.windowed }),
-    status: statusOnEvent(feed.status, event, { live: feed.live, now }),
-    lastSeq: seq,
-    tracker: applyTrackerFrame(feed.tracker, feed.workSessionId ?? "", event),
-    jobs: applyJobFrame(feed.jobs, event, seq, now, feed.live ? now : (madeAt ?? null)),
-    restore: feed.restore && !feed.restore.done ? restoreOnEvent(feed.restore, seq, now) : feed.restore,
-  };
+/** The frames a feed at `lastSeq` takes: each numbered after the one before, in order. */
+export function acceptedFrames(lastSeq: number, frames: readonly StoredFrame[]): StoredFrame[] {
+  const out: StoredFrame[] = [];
+  for (const f of frames) {
+    if (f.seq <= lastSeq) continue;
+    out.push(f);
+    lastSeq = f.seq;
+  }
+  return out;
 }
+
+/**
+ * Stored events handed over together, folded as one batch (each list along a changed path is
+ * copied once for the batch, not once per event). `madeAt`: an event's own time when known; a
+ * live frame is heard now, a replayed one then.
+ */
+export function applyStoredBatch(feed: SessionFeed, frames: readonly StoredFrame[], now: number, madeAt: TimeOf = () => undefined): SessionFeed {
+  const accepted = acceptedFrames(feed.lastSeq, frames);
+  if (accepted.length === 0) return feed;
+  let { status, tracker, jobs, restore } = feed;
+  for (const { seq, event } of accepted) {
+    status = statusOnEvent(status, event, { live: feed.live, now });
+    tracker = applyTrackerFrame(tracker, feed.workSessionId ?? "", event);
+    jobs = applyJobFrame(jobs, event, seq, now, feed.live ? now : (madeAt(seq) ?? null));
+    if (restore && !restore.done) restore = restoreOnEvent(restore, seq, now);
+  }
+  const inputs = accepted.map((f) => ({ input: { event: f.event }, seq: f.seq }));
+  const items = foldEvents(feed.items, inputs, { stored: true, dropOrphans: feed.windowed });
+  return { ...feed, items, status, lastSeq: accepted.at(-1)!.seq, tracker, jobs, restore };
+}
+
+/** One stored event; `madeAt` as for a batch. */
+export const applyStored = (feed: SessionFeed, seq: number, event: Obj, now: number, madeAt?: number): SessionFeed =>
+  applyStoredBatch(feed, [{ seq, event }], now, () => madeAt);
 
 export function applyRaw(feed: SessionFeed, event: unknown, now: number): SessionFeed {
   if (event === undefined) return feed;
@@ -265,12 +286,18 @@ export function createFeedStore(timeOf: (key: string, seq: number) => number | u
       update(key, (f) => (f.workSessionId === workSessionId ? f : f.workSessionId === null ? { ...f, workSessionId } : emptyFeed(workSessionId)));
     },
     stored(key: string, seq: number, event: Obj) {
+      this.storedMany(key, [{ seq, event }]);
+    },
+    /** Stored events that arrived together, folded as one batch and kept in the ring when retained. */
+    storedMany(key: string, frames: readonly StoredFrame[]) {
       const before = get(key);
-      update(key, (f) => applyStored(f, seq, event, Date.now(), f.live ? undefined : timeOf(key, seq)));
-      if (before.retain && get(key).lastSeq === seq && before.lastSeq < seq) {
+      const accepted = acceptedFrames(before.lastSeq, frames);
+      if (accepted.length === 0) return;
+      update(key, (f) => applyStoredBatch(f, accepted, Date.now(), (seq) => timeOf(key, seq)));
+      if (before.retain) {
         let ring = rings.get(key);
         if (!ring) rings.set(key, (ring = []));
-        ring.push({ seq, event });
+        for (const f of accepted) ring.push(f);
         if (ring.length > RING_CAP) ring.splice(0, ring.length - RING_CAP);
       }
     },

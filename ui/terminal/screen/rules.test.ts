@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { applyControl, applyRaw, applyStored, createFeedStore, feedKey } from "./feedStore";
+import { applyControl, applyRaw, applyStored, createFeedStore, feedKey, type StoredFrame } from "./feedStore";
 import { buildModelVendors, depthOf, depthSupported, depthTitle, matchModel, modelChoices, shownModel, type ListedModel } from "./models";
 import { commandLine, readCommand, slashMenu } from "./slash";
 import { closeTab, createTabsStore, openTab, type SessionTab } from "./tabsStore";
@@ -226,6 +226,36 @@ describe("session feeds", () => {
     expect(store.get(key)).toBe(before);
     store.sweepJobs(key, heard + 8 * 60 * 1000);
     expect(store.get(key).jobs[0]).toMatchObject({ status: "interrupted", interruptCause: "silence" });
+  });
+
+  it("a batch of stored events leaves the feed and ring as applying them one by one does", () => {
+    const task = (subtype: string, extra: object = {}) => ({ type: "system", subtype, task_id: "t1", ...extra });
+    const events: StoredFrame[] = [
+      { seq: 1, event: { type: "user", message: { content: [{ type: "text", text: "look" }] } } },
+      { seq: 2, event: { type: "assistant", message: { content: [{ type: "text", text: "reading" }, { type: "tool_use", id: "tu1", name: "Read", input: { file_path: "a.ts" } }] } } },
+      { seq: 2, event: assistant("a repeat is skipped") },
+      { seq: 3, event: task("task_started", { tool_use_id: "tu1", description: "look around" }) },
+      { seq: 4, event: { type: "user", message: { content: [{ type: "tool_result", tool_use_id: "tu1", content: "ok" }] } } },
+      { seq: 3, event: assistant("an older one is skipped") },
+      { seq: 6, event: { type: "checklist", checklist_id: "c", title: "Plan", items: [{ id: "a", label: "Read", state: "done" }] } },
+      { seq: 7, event: { type: "result" } },
+    ];
+    const one = createFeedStore();
+    const many = createFeedStore();
+    const key = feedKey("w", "batched");
+    for (const store of [one, many]) {
+      store.retain(key);
+      store.control(key, { t: "replay_done" });
+    }
+    for (const f of events) one.stored(key, f.seq, f.event);
+    many.storedMany(key, events.slice(0, 3));
+    many.storedMany(key, events.slice(3));
+    const { jobs: jobsOne, ...restOne } = one.get(key);
+    const { jobs: jobsMany, ...restMany } = many.get(key);
+    expect(restMany).toEqual(restOne);
+    expect(jobsMany.map(({ lastFrameAt: _at, ...j }) => j)).toEqual(jobsOne.map(({ lastFrameAt: _at, ...j }) => j));
+    expect(many.ring(key).map((f) => f.seq)).toEqual([1, 2, 3, 4, 6, 7]);
+    expect(one.ring(key)).toEqual(many.ring(key));
   });
 
   it("dates replayed task frames by their own time, never by when they arrive", () => {

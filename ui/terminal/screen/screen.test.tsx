@@ -465,9 +465,10 @@ describe("tabs and the model menu", () => {
     await waitFor(() => channel("agent", "delta"));
     act(() => channel("agent", "delta").open());
     act(() => channel("agent", "delta").message(JSON.stringify({ t: "ev", seq: 1, e: { type: "turn_started" } })));
-    expect(within(screen.getByRole("tab", { name: /delta/ })).getByLabelText("working")).toBeInTheDocument();
+    // Stored events reach the feed a displayed frame's worth at a time.
+    expect(await within(screen.getByRole("tab", { name: /delta/ })).findByLabelText("working")).toBeInTheDocument();
     act(() => channel("agent", "delta").message(JSON.stringify({ t: "ev", seq: 2, e: { type: "turn_completed" } })));
-    expect(within(screen.getByRole("tab", { name: /delta/ })).queryByLabelText("working")).toBeNull();
+    await waitFor(() => expect(within(screen.getByRole("tab", { name: /delta/ })).queryByLabelText("working")).toBeNull());
   });
 
   it("the model menu goes vendor first, keeps Flow-only models unselectable and closes on Escape", async () => {

@@ -11,6 +11,7 @@ import { readEntry, sameSession, validEntry } from "../history/deviceCache";
 import { eventTimes } from "../history/eventTimes";
 import type { ChannelState, SocketFactory } from "../wire/channel";
 import { feedKey, type FeedStore } from "./feedStore";
+import { createFrameBatch, type FrameBatch } from "./frameBatch";
 
 export interface TabLink {
   agentState: ChannelState | null;
@@ -45,6 +46,7 @@ async function readHead(slug: string): Promise<{ head: number | null; purgeStamp
 interface Pair {
   agent: AgentChannel;
   attach: AttachChannel;
+  batch: FrameBatch;
 }
 
 export class TabChannels {
@@ -58,12 +60,19 @@ export class TabChannels {
     for (const [slug, pair] of this.pairs) {
       if (slugs.includes(slug)) continue;
       pair.agent.teardown();
+      // The feed may be parked already: what was gathered is replayed after its cursor next time.
+      pair.batch.drop();
       pair.attach.teardown();
       this.pairs.delete(slug);
       const { [slug]: _gone, ...rest } = this.links.get();
       this.links.set(rest);
     }
     for (const slug of slugs) if (!this.pairs.has(slug)) this.open(slug);
+  }
+
+  /** Hands the events gathered for a tab's feed over now. */
+  flush(slug: string): void {
+    this.pairs.get(slug)?.batch.flush();
   }
 
   agent(slug: string): AgentChannel | undefined {
@@ -91,17 +100,28 @@ export class TabChannels {
   private open(slug: string): void {
     const { base, workspaceId, token, feeds, socketFactory, onRefused } = this.options;
     const key = feedKey(workspaceId ?? "", slug);
+    // Stored events are folded a displayed frame's worth at a time; anything else the channel
+    // says hands over what is gathered first.
+    const batch = createFrameBatch((frames) => feeds.storedMany(key, frames));
     const agent = new AgentChannel(
       { base, slug, workspaceId, token, afterSeq: feeds.get(key).lastSeq, socketFactory },
       {
         onState: (agentState) => {
+          batch.flush();
           if (agentState !== "open") feeds.stopped(key);
           this.patch(slug, { agentState });
         },
-        onEvent: (seq, event) => feeds.stored(key, seq, event),
-        onRaw: (event) => feeds.raw(key, event),
-        onControl: (frame) => feeds.control(key, frame),
+        onEvent: (seq, event) => batch.push({ seq, event }),
+        onRaw: (event) => {
+          batch.flush();
+          feeds.raw(key, event);
+        },
+        onControl: (frame) => {
+          batch.flush();
+          feeds.control(key, frame);
+        },
         onRefused: (_reason, text) => {
+          batch.flush();
           feeds.stopped(key);
           onRefused(slug, text);
         },
@@ -115,7 +135,7 @@ export class TabChannels {
         onExit: (exitCode) => this.patch(slug, { exitCode }),
       },
     );
-    const pair = { agent, attach };
+    const pair = { agent, attach, batch };
     this.pairs.set(slug, pair);
     this.links.set({ ...this.links.get(), [slug]: NO_LINK });
     attach.connect();
