@@ -42,7 +42,7 @@ class TerminalHostTest : public ServiceHostTest {
   }
 };
 
-TEST_F(TerminalHostTest, ASessionFromThePickerAnswersRunsItsShellAndShowsItsTracker) {
+TEST_F(TerminalHostTest, ASessionFromThePickerAnswersRunsItsShellShowsItsTrackerAndCloses) {
   ASSERT_TRUE(signIn("ada.terminal@example.com"));
   goTo("/terminal");
   ASSERT_TRUE(waitFor("the empty terminal",
@@ -97,6 +97,21 @@ TEST_F(TerminalHostTest, ASessionFromThePickerAnswersRunsItsShellAndShowsItsTrac
   pressKey("Escape");
   ASSERT_TRUE(waitFor("the panel closed",
                       "!document.querySelector('aside[aria-label=\"side panel\"]')"));
+
+  // Close & finish from the tab's menu: its undo note, then the close's progress in the panel.
+  ASSERT_TRUE(clickOn("button[aria-label=\"session menu desk-epic\"]"));
+  ASSERT_TRUE(clickElement("[...document.querySelectorAll('[role=menuitem]')].find(b => "
+                           "b.textContent.includes('Close & finish'))",
+                           "the Close & finish item"));
+  ASSERT_TRUE(waitFor("the undo note", statusLine() + "?.innerText.includes('Closing desk-epic')"));
+  ASSERT_TRUE(waitFor("the close's progress",
+                      "document.querySelectorAll('aside[aria-label=\"side panel\"] "
+                      ".ws-close li[data-state]').length === 5",
+                      30000));
+  ASSERT_TRUE(waitFor("a step under way",
+                      "[...document.querySelectorAll('.ws-close li[data-state]')]"
+                      ".some(li => li.dataset.state !== 'pending')",
+                      30000));
 }
 
 }  // namespace
