@@ -1,17 +1,13 @@
 // Downloading a worktree file: read again under the larger cap, refuse what was cut, save the rest.
-import { SERVICE_BASE_URL } from "../../core/config";
-import { serviceFetch } from "../../core/fetch";
 import { downloadName, saveBlob } from "../../runs/download";
-import { DOWNLOAD_MAX_BYTES } from "../wire/endpoints";
-import { failedAnswer, sessionPath, withQuery } from "../wire/request";
+import { DOWNLOAD_MAX_BYTES, fetchWorktreeFile } from "../wire/endpoints";
 import { readCapMessage } from "./fileRules";
 
 export class ReadCapError extends Error {}
 
 /** Saves the file through the page's download handling; throws `ReadCapError` when it is over 2 MB. */
 export async function downloadWorktreeFile(slug: string, path: string): Promise<void> {
-  const res = await serviceFetch(`${SERVICE_BASE_URL}${withQuery(sessionPath(slug, "files", "content"), { path, max_bytes: DOWNLOAD_MAX_BYTES })}`);
-  if (!res.ok) throw await failedAnswer(res, "opening the file failed");
+  const res = await fetchWorktreeFile(slug, path, DOWNLOAD_MAX_BYTES);
   if (res.headers.get("x-file-truncated") === "true") {
     await res.body?.cancel().catch(() => undefined);
     throw new ReadCapError(readCapMessage());

@@ -159,9 +159,15 @@ export interface FileContent {
   binary: boolean;
 }
 
-export async function readWorktreeFile(slug: string, path: string, maxBytes = SHOW_MAX_BYTES, { signal }: Signal = {}): Promise<FileContent> {
+/** The answer of a worktree file's content, read up to `maxBytes`; a failed one is thrown. */
+export async function fetchWorktreeFile(slug: string, path: string, maxBytes: number, { signal }: Signal = {}): Promise<Response> {
   const res = await serviceFetch(`${SERVICE_BASE_URL}${withQuery(sessionPath(slug, "files", "content"), { path, max_bytes: maxBytes })}`, { signal });
   if (!res.ok) throw await failedAnswer(res, "opening the file failed");
+  return res;
+}
+
+export async function readWorktreeFile(slug: string, path: string, maxBytes = SHOW_MAX_BYTES, { signal }: Signal = {}): Promise<FileContent> {
+  const res = await fetchWorktreeFile(slug, path, maxBytes, { signal });
   const mime = res.headers.get("content-type") ?? "";
   const binary = res.headers.get("x-file-binary") === "true";
   const truncated = res.headers.get("x-file-truncated") === "true";
