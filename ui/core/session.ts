@@ -41,7 +41,8 @@ export interface SessionStore {
   setActiveWorkspace(id: string | null): void;
   clearSession(): void;
   subscribeSession(listener: () => void): () => void;
-  authHeaders(): Array<[string, string]>;
+  /** The token and a workspace (the active one unless another, or none, is named). */
+  authHeaders(workspaceId?: string | null): Array<[string, string]>;
   /** Whether the last sign-out was an expiry; reading leaves the note in place. */
   sessionExpiredNoted(): boolean;
   /** Drops the expiry note once it has been shown. */
@@ -91,11 +92,11 @@ export function createSessionStore(
         if (i >= 0) listeners.splice(i, 1);
       };
     },
-    authHeaders() {
-      const { accessToken, activeWorkspaceId } = current;
+    authHeaders(workspaceId = current.activeWorkspaceId) {
+      const { accessToken } = current;
       if (!accessToken) return [];
       const headers: Array<[string, string]> = [["Authorization", `Bearer ${accessToken}`]];
-      if (activeWorkspaceId) headers.push(["X-Halcyr-Workspace", activeWorkspaceId]);
+      if (workspaceId) headers.push(["X-Halcyr-Workspace", workspaceId]);
       return headers;
     },
     sessionExpiredNoted() {
@@ -133,6 +134,6 @@ export const setAccessToken = (token: string | null) => sessionStore.setAccessTo
 export const setActiveWorkspace = (id: string | null) => sessionStore.setActiveWorkspace(id);
 export const clearSession = () => sessionStore.clearSession();
 export const subscribeSession = (listener: () => void) => sessionStore.subscribeSession(listener);
-export const authHeaders = () => sessionStore.authHeaders();
+export const authHeaders = (workspaceId?: string | null) => sessionStore.authHeaders(workspaceId);
 export const sessionExpiredNoted = () => sessionStore.sessionExpiredNoted();
 export const dismissSessionExpired = () => sessionStore.dismissSessionExpired();

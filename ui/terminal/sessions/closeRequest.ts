@@ -2,16 +2,13 @@
 // by the time its grace period ends or the page goes away.
 import { SERVICE_BASE_URL } from "../../core/config";
 import { plainFetch } from "../../core/fetch";
-import { getSession } from "../../core/session";
+import { authHeaders } from "../../core/session";
 import { readWorkSession, type WorkSession } from "../wire/records";
 import { failedAnswer, sessionPath } from "../wire/request";
 import type { PendingClose } from "./pendingCloses";
 
 export async function sendClose(close: PendingClose, keepAlive: boolean): Promise<WorkSession> {
-  const headers: Record<string, string> = {};
-  const token = getSession().accessToken;
-  if (token) headers.Authorization = `Bearer ${token}`;
-  if (close.workspaceId) headers["X-Halcyr-Workspace"] = close.workspaceId;
+  const headers = authHeaders(close.workspaceId || null);
   const res = await plainFetch(`${SERVICE_BASE_URL}${sessionPath(close.slug, "close")}`, { method: "POST", headers, keepalive: keepAlive });
   if (!res.ok) throw await failedAnswer(res, "work-session request failed");
   const text = await res.text();
