@@ -85,7 +85,11 @@ try {
   results.version = await browser.version();
   for (const n of [100, 300]) {
     progress(`dragging in a ${n}-node flow`);
+    // FLOW_BENCH_TRACE=file.json records a timeline of the 100-node drag.
+    const trace = n === 100 && process.env.FLOW_BENCH_TRACE;
+    if (trace) await browser.startTracing(page, { path: trace, categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "disabled-by-default-devtools.timeline.frame"] });
     const { gaps, handling, moved } = await dragFrames(page, n);
+    if (trace) await browser.stopTracing();
     const sorted = [...gaps].sort((a, b) => a - b);
     const work = [...handling].sort((a, b) => a - b);
     results[n] = {
