@@ -135,17 +135,19 @@ describe("gestures on the canvas", () => {
     const edges = document.querySelector(".flow-editor__edges")!;
     const strokes = () => [...edges.querySelectorAll("path.flow-edge")].map((p) => p.getAttribute("d"));
     const before = strokes();
+    const paused: boolean[] = [];
+    Object.assign(edges, { pauseAnimations: () => paused.push(true), unpauseAnimations: () => paused.push(false) });
     pointer(card("Build"), "pointerDown", 810, 110);
     const canvas = screen.getByTestId("flow-canvas");
     pointer(canvas, "pointerMove", 910, 160);
-    expect(edges).toHaveClass("flow-editor__edges--moving");
+    expect(paused).toEqual([true]);
     const during = strokes();
     // Plan → Build and Build → Output move with the card; Task → Plan stays where it was.
     expect(during.filter((d, i) => d !== before[i])).toHaveLength(2);
     expect(during[0]).toBe(before[0]);
     pointer(canvas, "pointerUp", 910, 160);
     expect(node(store, "b")).toMatchObject({ x: 900, y: 150 });
-    expect(edges).not.toHaveClass("flow-editor__edges--moving");
+    expect(paused).toEqual([true, false]);
   });
 
   it("connects by dragging from a port onto another card; empty canvas and cycles add nothing", () => {

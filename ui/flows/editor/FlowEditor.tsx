@@ -166,8 +166,9 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
     return () => clearTimeout(timer);
   }, [drillStack.length]);
 
-  // The travelling dots rest while a card, a connection or the canvas moves: each moving dot
-  // repaints its connection every frame, which a drag cannot afford on a large flow.
+  // The travelling dots rest where they are while a card, a connection or the canvas moves: each
+  // moving dot repaints its connection every frame, which a drag cannot afford on a large flow
+  // (hiding them instead would repaint every connection as the drag starts and ends).
   const moving = gesture !== null;
   useLayoutEffect(() => {
     const svg = edgesRef.current;
@@ -407,7 +408,7 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
         onPointerCancel={() => setGesture(null)}
       >
         <div className="flow-editor__world" style={{ width: WORLD.w, height: WORLD.h, transform: `translate(${view.pan.x}px, ${view.pan.y}px) scale(${view.zoom})` }}>
-          <svg ref={edgesRef} className={`flow-editor__edges${gesture ? " flow-editor__edges--moving" : ""}`} width={WORLD.w} height={WORLD.h} aria-hidden="true" focusable="false">
+          <svg ref={edgesRef} className="flow-editor__edges" width={WORLD.w} height={WORLD.h} aria-hidden="true" focusable="false">
             {edges.map(({ from, to, index: i, path, target }) => (
               <FlowEdgePath key={`${from}-${to}`} index={i} d={path.d} colour={edgeColour(target, catalog)} onRemove={removeEdge} />
             ))}
