@@ -4,12 +4,12 @@
 // Run from the repository root:  node bench/feed/run.mjs
 // Writes the "Engine feed" section of docs/benchmarks.md (its raw-shell subsection is shell-run.mjs's);
 // exits non-zero when the goal is missed.
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import os from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { replacePart } from "./docs.mjs";
+import { publish } from "../docs.mjs";
 import { engineStream } from "./stream.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -99,13 +99,10 @@ const section = [
   "",
   `Goal: both within ${GOAL_RATIO}× of \`JSON.parse\` — ${met ? "met" : "missed"}.`,
   "",
-  "Events nearly always touch the newest items, so the fold looks for the item an event changes from the end of the feed. Within a batch each list along a changed path is copied once and then changed in place; outside it nothing the caller holds is changed, and items an event does not touch keep their identity, so the views skip them. That is why the terminal gathers a channel's stored events for one displayed frame before handing them to the store: one at a time, each event copies the feed's top-level list of up to 2,000 items (the second row).",
+  "Events nearly always touch the newest items, so the fold looks for the item an event changes from the end of the feed. Within a batch each list and item along a changed path is copied once and then changed in place (a streamed answer's deltas grow one item many times); outside it nothing the caller holds is changed, and items an event does not touch keep their identity, so the views skip them. That is why the terminal gathers a channel's stored events for one displayed frame before handing them to the store: one at a time, each event copies the feed's top-level list of up to 2,000 items (the second row).",
   "",
   "",
 ].join("\n");
-process.stdout.write(section);
-
-const docs = join(root, "docs", "benchmarks.md");
-writeFileSync(docs, replacePart(readFileSync(docs, "utf8"), "## Engine feed", section));
+publish("## Engine feed", section);
 rmSync(out, { recursive: true, force: true });
 if (!met) process.exitCode = 1;

@@ -6,14 +6,10 @@
 // take, 600,000 unless set; SHELL_BENCH_TRACE: a file for a timeline of the first cat). Writes the
 // raw-shell subsection of "Engine feed" in docs/benchmarks.md; fails only when the shell never
 // finishes.
-import { readFileSync, writeFileSync } from "node:fs";
 import os from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { replacePart } from "./docs.mjs";
+import { publish } from "../docs.mjs";
 import { FILE_BYTES, RUNS, measureShell } from "./shell.mjs";
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const port = Number(process.env.SHELL_BENCH_PORT ?? 18590);
 const load = os.loadavg().map((l) => l.toFixed(1)).join(" / ");
 const { terminal, floor, version } = await measureShell(port);
@@ -49,7 +45,4 @@ const section = [
   "",
   "",
 ].join("\n");
-process.stdout.write(section);
-
-const docs = join(root, "docs", "benchmarks.md");
-writeFileSync(docs, replacePart(readFileSync(docs, "utf8"), heading, section, "## Engine feed"));
+publish(heading, section, "## Engine feed");

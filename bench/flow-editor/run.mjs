@@ -1,11 +1,12 @@
 // Frame times while dragging a card in the real graph editor (Chromium, production build) for
 // flows of 100 and 300 nodes, and the time to route every connection of the 300-node flow.
 // Writes the "Flow editor" section of docs/benchmarks.md; exits non-zero when a goal is missed.
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import os from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { publish } from "../docs.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
@@ -128,10 +129,5 @@ const section = [
   "",
   "",
 ].join("\n");
-process.stdout.write(section);
-const docs = join(root, "docs", "benchmarks.md");
-const text = readFileSync(docs, "utf8");
-const start = text.indexOf("## Flow editor");
-const next = start === -1 ? -1 : text.indexOf("\n## ", start + 1);
-writeFileSync(docs, start === -1 ? `${text.trimEnd()}\n\n${section}` : text.slice(0, start) + section + (next === -1 ? "" : text.slice(next + 1)));
+publish("## Flow editor", section);
 if (!dropsMet || !routingMet) process.exitCode = 1;

@@ -4,10 +4,10 @@
 // canvas loop's frame rate in Chromium right after the warm-up.
 import { spawn } from "node:child_process";
 import { createRequire } from "node:module";
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { cpus, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { publish } from "../docs.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
@@ -92,14 +92,4 @@ ${row("atlas", bench.steps.atlas, bench.frames.atlas)}
 Goal: the canvas holds 60 frames per second — ${slowest >= 57 ? "met" : "missed"} (slowest view ${slowest.toFixed(1)} fps).
 `;
 
-const docs = join(root, "docs", "benchmarks.md");
-let body = existsSync(docs) ? readFileSync(docs, "utf8") : "";
-const start = body.indexOf("## Force layout");
-if (start === -1) {
-  body = body ? body.trimEnd() + "\n\n" + section : "# Benchmarks\n\n" + section;
-} else {
-  const next = body.indexOf("\n## ", start + 1);
-  body = body.slice(0, start) + section + (next === -1 ? "" : "\n" + body.slice(next + 1));
-}
-writeFileSync(docs, body);
-process.stdout.write(section);
+publish("## Force layout", section);

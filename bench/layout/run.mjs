@@ -3,11 +3,12 @@
 // ERDs and flowcharts, run in the layout worker inside Chromium (production build), the page
 // thread's long tasks meanwhile, and the 300-node flowchart drawn from source beside mermaid.
 // Exits non-zero when a goal is missed.
-import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { publish } from "../docs.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
@@ -105,15 +106,5 @@ Page thread while our side ran: ${bench.longTasks.length} long task${bench.longT
 ${goals.map(([what, ok, value]) => `| ${what} | ${value} | ${ok ? "met" : "missed"} |`).join("\n")}
 `;
 
-const docs = join(root, "docs", "benchmarks.md");
-let body = existsSync(docs) ? readFileSync(docs, "utf8") : "";
-const start = body.indexOf("## Layout");
-if (start === -1) {
-  body = body ? body.trimEnd() + "\n\n" + section : "# Benchmarks\n\n" + section;
-} else {
-  const next = body.indexOf("\n## ", start + 1);
-  body = body.slice(0, start) + section + (next === -1 ? "" : "\n" + body.slice(next + 1));
-}
-writeFileSync(docs, body);
-process.stdout.write(section);
+publish("## Layout", section);
 if (goals.some(([, ok]) => !ok)) process.exitCode = 1;

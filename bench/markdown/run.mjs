@@ -4,11 +4,12 @@
 // Run from the repository root:  node bench/markdown/run.mjs
 // Needs Chromium (/usr/bin/chromium, or CHROMIUM=path). Writes the "Rich text" section of
 // docs/benchmarks.md, and exits non-zero when a goal is missed.
-import { existsSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync, copyFileSync } from "node:fs";
+import { mkdtempSync, rmSync, symlinkSync, writeFileSync, copyFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import os from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { publish } from "../docs.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
@@ -85,17 +86,7 @@ Rich text = the rich-text view drawing into the page: payload, math and table ru
 
 Long texts (24 KB and more) are drawn in slices of about 40 ms; blocks waiting for their slice show as plain text meanwhile. A reveal tick redraws only the block still growing (the others come from the block cache); \`marked\` re-parses the whole prefix. Ticks: ${r.measuredTicks} one-token ticks spread over the second half of a ${r.ticks}-token reveal, each timed right after the tick before it.
 `;
-  const docs = join(root, "docs", "benchmarks.md");
-  let body = existsSync(docs) ? readFileSync(docs, "utf8") : "";
-  const start = body.indexOf("## Rich text");
-  if (start === -1) {
-    body = body ? body.trimEnd() + "\n\n" + section : "# Benchmarks\n\n" + section;
-  } else {
-    const next = body.indexOf("\n## ", start + 1);
-    body = body.slice(0, start) + section + (next === -1 ? "" : "\n" + body.slice(next + 1));
-  }
-  writeFileSync(docs, body);
-  process.stdout.write(section);
+  publish("## Rich text", section);
   if (!Object.values(goals).every(Boolean)) process.exitCode = 1;
 } finally {
   await browser?.close();

@@ -3,12 +3,13 @@
 // Then the console half (console.mjs): the run console in Chromium, fed 1,000 events a second.
 // Run from the repository root:  node bench/run-events/run.mjs  (needs Chromium, or CHROMIUM=path)
 // Writes the "Run events" section of docs/benchmarks.md.
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import os from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { measureConsole } from "./console.mjs";
+import { publish } from "../docs.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
@@ -118,12 +119,5 @@ const section = [
   "",
   "",
 ].join("\n");
-process.stdout.write(section);
-
-const docs = join(root, "docs", "benchmarks.md");
-const text = readFileSync(docs, "utf8");
-const start = text.indexOf("## Run events");
-const next = start === -1 ? -1 : text.indexOf("\n## ", start + 1);
-const updated = start === -1 ? `${text.trimEnd()}\n\n${section}` : text.slice(0, start) + section + (next === -1 ? "" : text.slice(next + 1));
-writeFileSync(docs, updated);
+publish("## Run events", section);
 rmSync(out, { recursive: true, force: true });

@@ -62,15 +62,17 @@ export function statusOnEvent(s: FeedStatus, e: unknown, options: { live: boolea
   const type = e.type;
 
   // Busy and turns.
+  // A status that does not change keeps its identity (most frames of a stream change nothing here).
   if (type === "assistant" || type === "turn_started") {
-    out = { ...out, busy: true, turn: out.turn ?? { startedAt: options.now } };
+    if (!out.busy || out.turn === null) out = { ...out, busy: true, turn: out.turn ?? { startedAt: options.now } };
   } else if (type === "result" || type === "stderr" || type === "turn_completed") {
-    out = { ...out, busy: false, turn: null, tokens: 0, approx: true };
+    if (out.busy || out.turn !== null || out.tokens !== 0 || !out.approx) out = { ...out, busy: false, turn: null, tokens: 0, approx: true };
   } else if (type === "token_progress" && e.parent_tool_use_id === undefined) {
     const count = num(e.output_tokens);
     if (count !== undefined && count >= 0) {
       const approx = e.approx !== false;
-      out = { ...out, approx, tokens: approx ? Math.max(out.tokens, count) : count };
+      const tokens = approx ? Math.max(out.tokens, count) : count;
+      if (approx !== out.approx || tokens !== out.tokens) out = { ...out, approx, tokens };
     }
   }
 

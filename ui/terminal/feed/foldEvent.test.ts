@@ -131,6 +131,7 @@ describe("folding a batch", () => {
     { type: "assistant_delta", item_id: `m${n}`, text: "b" },
     { type: "item_started", item_id: `c${n}`, item_type: "commandExecution", item: { type: "commandExecution", command: "ls" } },
     { type: "tool_output_delta", item_id: `c${n}`, text: "x\n" },
+    { type: "tool_output_delta", item_id: `c${n}`, text: "y\n" },
     { type: "turn_completed" },
     { control: { t: "exit", code: n % 3 } },
   ];

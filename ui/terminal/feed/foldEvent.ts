@@ -36,15 +36,26 @@ const nonBlank = (v: unknown): string | undefined => (typeof v === "string" && v
 // ---- tree edits along one path -------------------------------------------------------------
 
 /**
- * Lists made during the current batch (see `foldEvents`): they are this fold's own, so later
- * events of the batch change them in place instead of copying them again. Outside a batch every
- * change copies, so a caller's tree is never changed.
+ * Lists and items made during the current batch (see `foldEvents`): they are this fold's own, so
+ * later events of the batch change them in place instead of copying them again. Outside a batch
+ * every change copies, so a caller's tree is never changed.
  */
-let owned: WeakSet<FeedItem[]> | null = null;
+let owned: WeakSet<object> | null = null;
 
 function writable(list: readonly FeedItem[]): FeedItem[] {
-  if (owned?.has(list as FeedItem[])) return list as FeedItem[];
+  if (owned?.has(list)) return list as FeedItem[];
   const copy = list.slice();
+  owned?.add(copy);
+  return copy;
+}
+
+/**
+ * `item` with `patch` applied: a copy, or — for an item this batch already copied, which nobody
+ * else holds yet — the item itself, changed in place (a stream's deltas grow one item many times).
+ */
+function revise<T extends FeedItem>(item: T, patch: Partial<T>): T {
+  if (owned?.has(item)) return Object.assign(item, patch);
+  const copy = { ...item, ...patch };
   owned?.add(copy);
   return copy;
 }
@@ -60,7 +71,7 @@ function editLast(tree: readonly FeedItem[], match: (i: FeedItem) => boolean, ch
       const children = editLast(item.children, match, change);
       if (children) {
         const out = writable(tree);
-        out[k] = { ...item, children };
+        out[k] = revise(item, { children });
         return out;
       }
     }
@@ -87,7 +98,7 @@ function append(tree: FeedItem[], items: readonly FeedItem[]): FeedItem[] {
 function place(tree: FeedItem[], parent: string | undefined, items: FeedItem[], options: FoldOptions): FeedItem[] {
   if (items.length === 0) return tree;
   if (parent !== undefined) {
-    const nested = editLast(tree, toolWithId(parent), (t) => ({ ...(t as ToolItem), children: [...(t as ToolItem).children, ...items] }));
+    const nested = editLast(tree, toolWithId(parent), (t) => revise(t as ToolItem, { children: [...(t as ToolItem).children, ...items] }));
     if (nested) return nested;
     if (options.dropOrphans) return tree;
   }
@@ -270,7 +281,7 @@ export function foldEvent(tree: FeedItem[], input: FeedInput, seq: number, optio
       const id = str(e.tool_use_id);
       if (id === undefined || (e.exec_origin !== "background" && e.exec_origin !== "runtime")) return tree;
       const origin = e.exec_origin;
-      return editLast(tree, toolWithId(id), (t) => ({ ...(t as ToolItem), origin })) ?? tree;
+      return editLast(tree, toolWithId(id), (t) => revise(t as ToolItem, { origin })) ?? tree;
     }
     case "engine_error": {
       const text = nonEmpty(e.text);
@@ -293,7 +304,7 @@ export function foldEvent(tree: FeedItem[], input: FeedInput, seq: number, optio
       const appended = updateTop(
         tree,
         (i) => i.kind === "assistant" && i.itemId === itemId,
-        (i) => ({ ...(i as AssistantItem), text: (i as AssistantItem).text + text }),
+        (i) => revise(i as AssistantItem, { text: (i as AssistantItem).text + text }),
       );
       return appended ?? append(tree, [{ kind: "assistant", id: `a:${itemId}`, itemId, text, done: false }]);
     }
@@ -304,7 +315,7 @@ export function foldEvent(tree: FeedItem[], input: FeedInput, seq: number, optio
       const text = str(e.text);
       const id = str(e.item_id);
       if (!text || id === undefined) return tree;
-      return editLast(tree, toolWithId(id), (t) => ({ ...(t as ToolItem), result: (t as ToolItem).result + text })) ?? tree;
+      return editLast(tree, toolWithId(id), (t) => revise(t as ToolItem, { result: (t as ToolItem).result + text })) ?? tree;
     }
     case "turn_completed": {
       if (!tree.some((i) => i.kind === "assistant" && !i.done)) return tree;
