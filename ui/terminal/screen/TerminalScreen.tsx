@@ -569,13 +569,15 @@ export default function TerminalScreen() {
             onScenario={onScenario}
             onSweep={onSweep}
             onOpenSession={openSession}
-            onOpenFile={(path) => setOverlay({ kind: "files", path })}
-            onOpenChanged={() => setOverlay({ kind: "files" })}
-            onSearch={() => setOverlay({ kind: "search" })}
-            onJumpSeq={(seq) => jump({ seq })}
-            onJumpItem={(item) => jump({ item })}
-          feedPane={feedPane}
-          feedKey={shownKey}
+            links={{
+              onOpenFile: (path) => setOverlay({ kind: "files", path }),
+              onOpenChanged: () => setOverlay({ kind: "files" }),
+              onSearch: () => setOverlay({ kind: "search" }),
+              onJumpSeq: (seq) => jump({ seq }),
+              onJumpItem: (item) => jump({ item }),
+              feedPane,
+            }}
+            feedKey={shownKey}
           />
         )}
       </div>

@@ -2,7 +2,7 @@
 // the workspace graph, the session's tracker under the close's progress, and background work.
 import { useEffect, type ReactNode } from "react";
 import type { SessionFeed } from "../screen/feedStore";
-import { TrackerPanel } from "../tracker/TrackerPanel";
+import { TrackerPanel, type TrackerLinks } from "../tracker/TrackerPanel";
 import { useSessionGraph, useSessionTracker } from "../wire/queries";
 import type { WorkSession } from "../wire/records";
 import { AgentsTab, Swatches, WorkspaceTab } from "./GraphTabs";
@@ -30,13 +30,8 @@ interface Props {
   /** Judges the shown session's jobs at `now`. */
   onSweep: (now: number) => void;
   onOpenSession: (session: WorkSession) => void;
-  onOpenFile: (path: string) => void;
-  onOpenChanged: () => void;
-  onSearch: () => void;
-  onJumpSeq: (seq: number) => void;
-  onJumpItem: (id: string) => void;
-  /** The shown feed's scrolling element, which the contents follow. */
-  feedPane: () => HTMLElement | null;
+  /** What the session tab's tracker opens and where it jumps. */
+  links: TrackerLinks;
   /** The shown session's feed key, under which its event times are kept. */
   feedKey: string;
 }
@@ -87,12 +82,7 @@ export function SessionSidePanel(props: Props) {
           feed={feed}
           reading={tracker.isPending}
           onNote={props.onScenario}
-          onOpenFile={props.onOpenFile}
-          onOpenChanged={props.onOpenChanged}
-          onSearch={props.onSearch}
-          onJumpSeq={props.onJumpSeq}
-          onJumpItem={props.onJumpItem}
-          feedPane={props.feedPane}
+          {...props.links}
           timesKey={props.feedKey}
         />
       </>

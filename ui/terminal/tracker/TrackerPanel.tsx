@@ -15,12 +15,8 @@ import { earlierButton, phaseMarkers, REQUEST_PAGE, requestLines, requestRows, r
 import { artifactRows, brainHeading, currentStep, entries, fate, planSteps, planSummary, runningTurnText, scenarioRow, stepRow } from "./trackerRules";
 import "./tracker.css";
 
-interface Props {
-  slug: string | null;
-  feed: SessionFeed;
-  /** The tracker read has not answered yet. */
-  reading: boolean;
-  onNote: (scenario: unknown) => void;
+/** What the tracker opens and where it jumps: the screen's file viewer, search and feed. */
+export interface TrackerLinks {
   onOpenFile: (path: string) => void;
   onOpenChanged: () => void;
   onSearch: () => void;
@@ -28,6 +24,14 @@ interface Props {
   onJumpItem: (id: string) => void;
   /** The shown feed's scrolling element, which the contents follow. */
   feedPane: () => HTMLElement | null;
+}
+
+interface Props extends TrackerLinks {
+  slug: string | null;
+  feed: SessionFeed;
+  /** The tracker read has not answered yet. */
+  reading: boolean;
+  onNote: (scenario: unknown) => void;
   /** Where the session's event times are kept (its feed's key). */
   timesKey: string;
 }
