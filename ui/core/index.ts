@@ -23,7 +23,6 @@ export {
   isRateLimited,
   isProblemDocument,
   messageFromBody,
-  problemWords,
   type ProblemDocument,
 } from "./problem";
 export { parseRetryAfter } from "./retryAfter";

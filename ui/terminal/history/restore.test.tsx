@@ -2,7 +2,7 @@ import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { initialStatus } from "../feed/feedStatus";
 import { FeedView } from "../feed/FeedView";
-import { applyControl, applyStored, createFeedStore } from "../screen/feedStore";
+import { applyControl, applyStoredBatch, createFeedStore } from "../screen/feedStore";
 import { beginRestore, restoredText, restoreOnEvent, restorePercent, restoringText, revealIn } from "./restore";
 
 vi.mock("../../content", async (real) => ({ ...(await real<object>()), preloadRichText: () => Promise.resolve() }));
@@ -44,7 +44,7 @@ describe("a feed restoring its history", () => {
   it("begins only for a feed without stored events and ends with the replay", () => {
     let feed = createFeedStore().get("k");
     feed = applyControl(feed, { t: "replay_start", after_seq: 0, head_seq: 4 }, 0);
-    feed = applyStored(feed, 2, user("first"), 5);
+    feed = applyStoredBatch(feed, [{ seq: 2, event: user("first") }], 5);
     expect(feed.restore).toMatchObject({ head: 4, count: 1, lastSeq: 2, lastAt: 5, done: false });
     feed = applyControl(feed, { t: "replay_done" }, 6);
     expect(feed.restore?.done).toBe(true);
@@ -56,8 +56,8 @@ describe("a feed restoring its history", () => {
   it("waits under one line, then shows the feed with the restored note until the next turn", async () => {
     vi.useFakeTimers({ now: 0 });
     let feed = applyControl(createFeedStore().get("k"), { t: "replay_start", after_seq: 0, head_seq: 4 }, 0);
-    feed = applyStored(feed, 1, user("look at the readme"), 0);
-    feed = applyStored(feed, 2, user("now the tests"), 0);
+    feed = applyStoredBatch(feed, [{ seq: 1, event: user("look at the readme") }], 0);
+    feed = applyStoredBatch(feed, [{ seq: 2, event: user("now the tests") }], 0);
     const view = (f: typeof feed, pin = 0) => <FeedView items={f.items} status={initialStatus()} live={f.live} actions={actions} pinSignal={pin} restore={f.restore} />;
     const { rerender } = render(view(feed));
     expect(screen.getByRole("progressbar", { name: "restoring session" })).toHaveTextContent("restoring session 50% · 2 events");
@@ -74,7 +74,7 @@ describe("a feed restoring its history", () => {
   it("shows anyway six seconds after the last event when the replay's end never comes", async () => {
     vi.useFakeTimers({ now: 0 });
     let feed = applyControl(createFeedStore().get("k"), { t: "replay_start", after_seq: 0, head_seq: 40 }, 0);
-    feed = applyStored(feed, 1, user("stuck replay"), 0);
+    feed = applyStoredBatch(feed, [{ seq: 1, event: user("stuck replay") }], 0);
     render(<FeedView items={feed.items} status={initialStatus()} live={feed.live} actions={actions} pinSignal={0} restore={feed.restore} />);
     await act(async () => vi.advanceTimersByTimeAsync(5900));
     expect(screen.queryByText("stuck replay")).toBeNull();

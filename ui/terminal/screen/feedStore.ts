@@ -127,9 +127,6 @@ export function applyStoredBatch(feed: SessionFeed, frames: readonly StoredFrame
   return { ...feed, items, status, lastSeq: accepted.at(-1)!.seq, tracker, jobs, restore };
 }
 
-/** One stored event; `madeAt` as for a batch. */
-export const applyStored = (feed: SessionFeed, seq: number, event: Obj, now: number, madeAt?: number): SessionFeed =>
-  applyStoredBatch(feed, [{ seq, event }], now, () => madeAt);
 
 export function applyRaw(feed: SessionFeed, event: unknown, now: number): SessionFeed {
   if (event === undefined) return feed;

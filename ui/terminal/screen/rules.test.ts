@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { applyControl, applyRaw, applyStored, createFeedStore, feedKey, type StoredFrame } from "./feedStore";
+import { applyControl, applyRaw, applyStoredBatch, createFeedStore, feedKey, type StoredFrame } from "./feedStore";
 import { buildModelVendors, depthOf, depthSupported, depthTitle, matchModel, modelChoices, shownModel, type ListedModel } from "./models";
 import { commandLine, readCommand, slashMenu } from "./slash";
 import { closeTab, createTabsStore, openTab, type SessionTab } from "./tabsStore";
@@ -171,8 +171,8 @@ describe("session feeds", () => {
   it("applies stored events once, numbers raw lines apart and follows replay", () => {
     let feed = createFeedStore().get("k");
     feed = applyControl(feed, { t: "replay_start", head_seq: 2, after_seq: 0 });
-    feed = applyStored(feed, 1, assistant("one"), 0);
-    feed = applyStored(feed, 1, assistant("one again"), 0);
+    feed = applyStoredBatch(feed, [{ seq: 1, event: assistant("one") }], 0);
+    feed = applyStoredBatch(feed, [{ seq: 1, event: assistant("one again") }], 0);
     feed = applyRaw(feed, { type: "stderr", text: "warn" }, 0);
     feed = applyRaw(feed, undefined, 0);
     feed = applyControl(feed, { t: "replay_done" });
