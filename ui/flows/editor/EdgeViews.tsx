@@ -1,6 +1,6 @@
-// One connection of the editor's canvas: its stroke, a wider invisible hit area, its travelling
-// dot, and the remove button at its middle. Memoised on plain values, so a drag step redraws only
-// the connections of the card that moves.
+// One connection of the editor's canvas: its stroke and a wider invisible hit area, its travelling
+// dot (drawn on a layer of its own), and the remove button at its middle. Memoised on plain
+// values, so a drag step redraws only the connections of the card that moves.
 import { memo } from "react";
 import type { Point } from "../graph/flowEdges";
 
@@ -23,11 +23,22 @@ export const FlowEdgePath = memo(function FlowEdgePath({ index, d, colour, onRem
           onRemove(index);
         }}
       />
-      {/* The dots' speeds and starts are staggered along the list of connections. */}
-      <circle r="3" fill={colour} className="flow-edge__dot">
-        <animateMotion dur={`${2.6 + 0.25 * index}s`} begin={`${0.3 * index}s`} repeatCount="indefinite" path={d} />
-      </circle>
     </g>
+  );
+});
+
+interface DotProps {
+  index: number;
+  d: string;
+  colour: string;
+}
+
+/** The dot travelling along a connection; its speed and start are staggered by the connection's index. */
+export const FlowEdgeDot = memo(function FlowEdgeDot({ index, d, colour }: DotProps) {
+  return (
+    <circle r="3" fill={colour} className="flow-edge__dot">
+      <animateMotion dur={`${2.6 + 0.25 * index}s`} begin={`${0.3 * index}s`} repeatCount="indefinite" path={d} />
+    </circle>
   );
 });
 

@@ -136,7 +136,8 @@ describe("gestures on the canvas", () => {
     const strokes = () => [...edges.querySelectorAll("path.flow-edge")].map((p) => p.getAttribute("d"));
     const before = strokes();
     const paused: boolean[] = [];
-    Object.assign(edges, { pauseAnimations: () => paused.push(true), unpauseAnimations: () => paused.push(false) });
+    const dots = document.querySelector(".flow-editor__dots")!;
+    Object.assign(dots, { pauseAnimations: () => paused.push(true), unpauseAnimations: () => paused.push(false) });
     pointer(card("Build"), "pointerDown", 810, 110);
     const canvas = screen.getByTestId("flow-canvas");
     pointer(canvas, "pointerMove", 910, 160);

@@ -27,7 +27,7 @@ import {
 import { stepOrdinals } from "../graph/rules";
 import { edgeColour } from "./cardRules";
 import { ChipPicker, type OpenPicker, type PickerKind } from "./ChipPicker";
-import { EdgeRemoveButton, FlowEdgePath, midpoint } from "./EdgeViews";
+import { EdgeRemoveButton, FlowEdgeDot, FlowEdgePath, midpoint } from "./EdgeViews";
 import { ModuleMenu } from "./ModuleMenu";
 import { NodeCard, type CardActions } from "./NodeCard";
 import { savedAt } from "./saveRipple";
@@ -137,7 +137,7 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
   const [menu, setMenu] = useState<Box | null>(null);
   const [gesture, setGesture] = useState<Gesture | null>(null);
   const [keyLink, setKeyLink] = useState<string | null>(null);
-  const edgesRef = useRef<SVGSVGElement>(null);
+  const dotsRef = useRef<SVGSVGElement>(null);
   const rippleKey = useRippleKey();
 
   const rectOf = useCallback(
@@ -171,7 +171,7 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
   // (hiding them instead would repaint every connection as the drag starts and ends).
   const moving = gesture !== null;
   useLayoutEffect(() => {
-    const svg = edgesRef.current;
+    const svg = dotsRef.current;
     if (!svg?.pauseAnimations) return;
     if (moving) svg.pauseAnimations();
     else svg.unpauseAnimations();
@@ -408,7 +408,7 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
         onPointerCancel={() => setGesture(null)}
       >
         <div className="flow-editor__world" style={{ width: WORLD.w, height: WORLD.h, transform: `translate(${view.pan.x}px, ${view.pan.y}px) scale(${view.zoom})` }}>
-          <svg ref={edgesRef} className="flow-editor__edges" width={WORLD.w} height={WORLD.h} aria-hidden="true" focusable="false">
+          <svg className="flow-editor__edges" width={WORLD.w} height={WORLD.h} aria-hidden="true" focusable="false">
             {edges.map(({ from, to, index: i, path, target }) => (
               <FlowEdgePath key={`${from}-${to}`} index={i} d={path.d} colour={edgeColour(target, catalog)} onRemove={removeEdge} />
             ))}
@@ -433,6 +433,11 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
               actions={actions}
             />
           ))}
+          <svg ref={dotsRef} className="flow-editor__dots" width={WORLD.w} height={WORLD.h} aria-hidden="true" focusable="false">
+            {edges.map(({ from, to, index: i, path, target }) => (
+              <FlowEdgeDot key={`${from}-${to}`} index={i} d={path.d} colour={edgeColour(target, catalog)} />
+            ))}
+          </svg>
         </div>
       </div>
       {picker && pickerNode?.type === "action" && (
