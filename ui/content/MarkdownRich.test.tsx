@@ -2,7 +2,9 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { registerFenceHandoff, resetFenceHandoff, type DiagramReady } from "./fence-handoff";
+import { grammarLoaded } from "./highlighter";
 import { MarkdownRich } from "./MarkdownRich";
+import { RARE_GRAMMARS } from "./rare-grammars";
 
 const draw = (text: string, className?: string) => render(<MarkdownRich text={text} className={className} />).container;
 
@@ -430,5 +432,36 @@ describe("footnotes", () => {
     expect(container.querySelector("#user-content-fn-1")).toHaveTextContent("The source.");
     fireEvent.click(ref);
     expect(scroll).toHaveBeenCalled();
+  });
+});
+
+describe("fences in a rare language", () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  it("are drawn plain while the grammar loads, then coloured", async () => {
+    const container = draw("Intro.\n\n```f90\nprogram p\n  integer :: i\nend program p\n```\n\nOutro.");
+    expect(container.querySelector(".md-bar-label")).toHaveTextContent("f90");
+    expect(container.querySelector("pre code")).toHaveTextContent("integer :: i");
+    expect(container.querySelector("pre [class^=hljs]")).toBeNull();
+    await act(() => grammarLoaded("f90"));
+    expect(container.querySelector("pre code .hljs-keyword")).not.toBeNull();
+    expect(container.querySelector("pre code")).toHaveTextContent("integer :: i");
+    expect(container).toHaveTextContent(/^Intro\..*Outro\.$/s);
+    // Drawn anew elsewhere, the block comes coloured from the cache.
+    expect(draw("Intro.\n\n```f90\nprogram p\n  integer :: i\nend program p\n```").querySelector("pre .hljs-keyword")).not.toBeNull();
+  });
+
+  it("stay plain when the grammar fails to load, and are coloured when a later fence loads it", async () => {
+    const load = vi.spyOn(RARE_GRAMMARS.ada!, "load").mockRejectedValueOnce(new Error("offline"));
+    const first = draw("```ada\nprocedure Hello is\nbegin\n  null;\nend Hello;\n```");
+    expect(await act(() => grammarLoaded("ada"))).toBeNull();
+    expect(first.querySelector(".md-bar-label")).toHaveTextContent("ada");
+    expect(first.querySelector("pre [class^=hljs]")).toBeNull();
+    const later = draw("```ada\nprocedure Bye is\nbegin\n  null;\nend Bye;\n```");
+    expect(load).toHaveBeenCalledTimes(2);
+    expect(await act(() => grammarLoaded("ada"))).toBe("ada");
+    for (const container of [first, later]) expect(container.querySelector("pre code .hljs-keyword")).not.toBeNull();
   });
 });

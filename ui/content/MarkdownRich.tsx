@@ -1,7 +1,8 @@
 /**
  * The rich-text view for model-written Markdown. This module and everything it pulls in
- * (parser, sanitiser, highlighter grammars, TeX typesetter and its style sheet) is a lazy
- * chunk: import it through `./index` (`LazyMarkdownRich`, `preloadRichText`), never directly.
+ * (parser, sanitiser, highlighter with its common grammars, TeX typesetter and its style sheet)
+ * is a lazy chunk: import it through `./index` (`LazyMarkdownRich`, `preloadRichText`), never
+ * directly.
  *
  * Drawing a growing text (the typed-out reveal): pass each revealed prefix as `text`. The text
  * is prepared (payload removal, math normalisation, table repair; linear string passes), cut
@@ -13,12 +14,13 @@
 import "katex/dist/katex.min.css";
 import "./markdown-rich.css";
 import { toJsxRuntime, type Components } from "hast-util-to-jsx-runtime";
-import { memo, useEffect, useMemo, useReducer, type ComponentProps, type ReactNode } from "react";
+import { memo, useEffect, useMemo, useReducer, useSyncExternalStore, type ComponentProps, type ReactNode } from "react";
 import { Fragment, jsx, jsxs } from "react/jsx-runtime";
 import type { Root } from "hast";
 import { createBlockCache, prepareText, splitBlocks } from "./blocks";
 import { paragraphPieces } from "./paragraphPieces";
 import { CodeFence, FormulaBlock } from "./CodeFence";
+import { grammarsLanded, grammarWaits, subscribeGrammars } from "./highlighter";
 import { markdownTree } from "./pipeline";
 import { RenderFailure } from "./RenderFailure";
 import { recognisePayload } from "./tracker-payload";
@@ -89,7 +91,21 @@ export function drawBlock(markdown: string): ReactNode {
   return <p>{nodes}</p>;
 }
 
-const drawCached = createBlockCache(drawBlock);
+// Blocks drawn while a grammar they name was still loading, plain there: a landing grammar
+// drops them from the cache, and the views subscribed to the highlighter draw them again.
+const waitingForGrammar = new Set<string>();
+
+const drawCached = createBlockCache((block: string) => {
+  const waits = grammarWaits();
+  const node = drawBlock(block);
+  if (grammarWaits() !== waits) waitingForGrammar.add(block);
+  return node;
+});
+
+subscribeGrammars(() => {
+  for (const block of waitingForGrammar) drawCached.forget(block);
+  waitingForGrammar.clear();
+});
 
 export interface MarkdownRichProps {
   /** The Markdown text as the model wrote it. */
@@ -145,6 +161,8 @@ function RichBody({ text, className }: MarkdownRichProps) {
     [text],
   );
   const [slice, nextSlice] = useReducer((n: number) => n + 1, 0);
+  // A grammar landing re-renders the view, which draws again the blocks that waited for one.
+  useSyncExternalStore(subscribeGrammars, grammarsLanded);
   const { nodes, pending } = drawBlocks(blocks, text.length >= PROGRESSIVE_FROM, placeholders);
   useEffect(() => {
     if (!pending) return;

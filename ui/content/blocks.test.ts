@@ -74,4 +74,15 @@ describe("the typed-out reveal", () => {
     text.forEach((b) => expect(draw.peek(b)).toBe(b));
     expect(calls).toBe(4);
   });
+
+  it("draws a forgotten block again and keeps the others", () => {
+    const drawn: string[] = [];
+    const draw = createBlockCache((b: string) => (drawn.push(b), b));
+    ["a", "b"].forEach(draw);
+    draw.forget("a");
+    draw.forget("never drawn");
+    expect(draw.peek("a")).toBeUndefined();
+    ["a", "b"].forEach(draw);
+    expect(drawn).toEqual(["a", "b", "a"]);
+  });
 });

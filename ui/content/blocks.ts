@@ -84,6 +84,8 @@ export interface BlockCache<T> {
   peek(block: string): T | undefined;
   /** Makes room for at least `blocks` entries, so that one long text never evicts itself. */
   reserve(blocks: number): void;
+  /** Drops the drawn block, so that the next call draws it again. */
+  forget(block: string): void;
 }
 
 /**
@@ -113,6 +115,9 @@ export function createBlockCache<T>(draw: (block: string) => T, capacity = 512):
     peek: touch,
     reserve: (blocks: number) => {
       room = Math.max(room, 2 * blocks);
+    },
+    forget: (block: string) => {
+      entries.delete(block);
     },
   });
 }

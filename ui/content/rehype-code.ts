@@ -8,10 +8,10 @@ import { fromHtmlIsomorphic } from "hast-util-from-html-isomorphic";
 import katex from "katex";
 import { SKIP, visitParents } from "unist-util-visit-parents";
 import { fenceLanguage, hasBoxDrawing, isNoHighlight } from "./fence-rules";
-import { lowlight } from "./highlighter";
+import { grammarNow, lowlight } from "./highlighter";
 import { recognisePayload } from "./tracker-payload";
 
-/** Languages tried for a fence that names none. */
+/** Languages tried for a fence that names none (all bundled with the highlighter). */
 export const DETECTION_LANGUAGES = [
   "go", "python", "typescript", "javascript", "rust", "java", "c", "cpp", "csharp", "sql",
   "bash", "json", "yaml", "html", "css", "kotlin", "swift", "php", "ruby",
@@ -62,8 +62,9 @@ function highlight(code: Element, language: string | null, source: string): stri
   if (isNoHighlight(language)) return language;
   try {
     if (language !== null) {
-      if (!lowlight.registered(language)) return language;
-      code.children = lowlight.highlight(language, source).children as ElementContent[];
+      // A rare grammar still loading leaves the fence plain for now.
+      const grammar = grammarNow(language);
+      if (grammar !== null) code.children = lowlight.highlight(grammar, source).children as ElementContent[];
       return language;
     }
     // A text diagram is in no language: detection would still pick one (often css) and colour it.
