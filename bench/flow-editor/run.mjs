@@ -91,6 +91,7 @@ try {
     if (trace) await browser.startTracing(page, { path: trace, categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "disabled-by-default-devtools.timeline.frame"] });
     const { gaps, handling, moved } = await dragFrames(page, n);
     if (trace) await browser.stopTracing();
+    progress(`drops at ${gaps.map((g, i) => (g > FRAME_MS * 1.5 ? i + ":" + Math.round(g) : "")).filter(Boolean)}`);
     const sorted = [...gaps].sort((a, b) => a - b);
     const work = [...handling].sort((a, b) => a - b);
     results[n] = {
@@ -125,7 +126,7 @@ const section = [
   "",
   `Goals: no dropped frame at 60 Hz for 100 nodes — ${dropsMet ? "met" : "missed"}; routing a 300-node flow under 16 ms per drag step — ${routingMet ? "met" : "missed"}.`,
   "",
-  "A drag step changes one node: the cards and the connections are memoised on plain values with handlers that stay the same object, so only the dragged card and its own connections redraw, and the travelling dots rest where they are while anything moves (each moving dot repaints its connection every frame; hiding them instead repainted every connection as a drag began). On the same machine this took the 100-node drag from 31 to 9 dropped frames of 119. A timeline (`FLOW_BENCH_TRACE=file.json`) then showed each drag step costing about 9 ms of the page thread (React 2.5, paint 2.5, layerising 1.3, layout 0.9) and 3 to 5 ms of software rasterising on another thread, on two cores shared with the compositor: cards now cast a smaller shadow (rasterising fell by about a third), connection hit areas are hit-tested without being painted, and remove buttons fade by colour instead of opacity (fewer layers to sort). Runs now drop 1 or 2 frames of 119 at 100 nodes, nearly all in the first frame after the pointer goes down, which repaints every card once; at 300 nodes the steady cost of a step is what remains.",
+  "A drag step changes one node: the cards are memoised on plain values with handlers that stay the same object, and each connection keeps its route and its elements from one drawing to the next until one of its cards moves or resizes (`useConnectionViews`), so a step routes and builds only the moving card's connections and React passes over the rest; building all of them anew each step allocated enough to stop the page for a minor garbage collection every five frames or so (21 collections over a drag before, 4 after). Each card and remove button is a stacking context of its own, so a step repaints the card that moved and replays the others (painting fell from about 2.4 to 1.5 ms a step). The travelling dots are drawn on a layer of their own above the cards: each moving dot used to repaint the connections' layer, cards included, every frame, and pausing them during a gesture repainted every card once as the drag began; on their own layer they keep travelling during a drag and repaint nothing else. Earlier rounds, on the same machine: 31, then 9, then 1 to 2 dropped frames of 119 at 100 nodes, and 6 to 28 at 300 nodes. The drops left fall where the card crosses into new raster tiles and the rasteriser, the compositor and the page share the two cores in one frame; they vary from run to run.",
   "",
   "",
 ].join("\n");

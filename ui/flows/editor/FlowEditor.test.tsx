@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { flowStoreFor, type FlowStore } from "../flowStore";
 import type { CatalogEntry } from "../graph/catalog";
 import type { FlowDoc } from "../graph/flowDoc";
-import { drillInto, initialFlowState, loadFlow, select } from "../graph/flowState";
+import { drillInto, initialFlowState, loadFlow, select, setLabel } from "../graph/flowState";
 import { FlowEditor } from "./FlowEditor";
 import { FlowSaveControl } from "./FlowSaveControl";
 
@@ -130,25 +130,22 @@ describe("the cards", () => {
 });
 
 describe("gestures on the canvas", () => {
-  it("drags a card by the pointer, keeping where it was taken; its connections follow while the dots rest", () => {
+  it("drags a card by the pointer, keeping where it was taken; its connections and their dots follow", () => {
     const { store } = setup();
-    const edges = document.querySelector(".flow-editor__edges")!;
-    const strokes = () => [...edges.querySelectorAll("path.flow-edge")].map((p) => p.getAttribute("d"));
+    const strokes = () => [...document.querySelectorAll(".flow-editor__edges path.flow-edge")].map((p) => p.getAttribute("d"));
+    const dotPaths = () => [...document.querySelectorAll(".flow-editor__dots animateMotion")].map((m) => m.getAttribute("path"));
     const before = strokes();
-    const paused: boolean[] = [];
-    const dots = document.querySelector(".flow-editor__dots")!;
-    Object.assign(dots, { pauseAnimations: () => paused.push(true), unpauseAnimations: () => paused.push(false) });
     pointer(card("Build"), "pointerDown", 810, 110);
     const canvas = screen.getByTestId("flow-canvas");
     pointer(canvas, "pointerMove", 910, 160);
-    expect(paused).toEqual([true]);
     const during = strokes();
     // Plan → Build and Build → Output move with the card; Task → Plan stays where it was.
     expect(during.filter((d, i) => d !== before[i])).toHaveLength(2);
     expect(during[0]).toBe(before[0]);
+    // The dots travel on a layer of their own, along the same routes.
+    expect(dotPaths()).toEqual(during);
     pointer(canvas, "pointerUp", 910, 160);
     expect(node(store, "b")).toMatchObject({ x: 900, y: 150 });
-    expect(paused).toEqual([true, false]);
   });
 
   it("connects by dragging from a port onto another card; empty canvas and cycles add nothing", () => {
@@ -183,13 +180,26 @@ describe("gestures on the canvas", () => {
     expect(screen.queryByText(/^Connecting from/)).toBeNull();
   });
 
-  it("removes a connection by its handle", () => {
+  it("removes a connection by its handle, and the next by its own once the list has shifted", () => {
     const { store } = setup();
     fireEvent.click(screen.getByRole("button", { name: "Remove connection Plan → Build" }));
     expect(store.get().flow.edges).toEqual([
       ["task", "a"],
       ["b", "out"],
     ]);
+    fireEvent.click(screen.getByRole("button", { name: "Remove connection Build → Result" }));
+    expect(store.get().flow.edges).toEqual([["task", "a"]]);
+    expect(document.querySelectorAll(".flow-editor__edges path.flow-edge, .flow-editor__dots circle")).toHaveLength(2);
+  });
+
+  it("redraws every connection for a new shape, and renames its handle with its card", () => {
+    const { store } = setup();
+    const strokes = () => [...document.querySelectorAll(".flow-editor__edges path.flow-edge")].map((p) => p.getAttribute("d"));
+    const before = strokes();
+    fireEvent.click(screen.getByRole("button", { name: "Smooth curve" }));
+    expect(strokes().every((d, i) => d !== before[i])).toBe(true);
+    act(() => store.update((s) => setLabel(s, "b", "Ship")));
+    expect(screen.getByRole("button", { name: "Remove connection Plan → Ship" })).toBeInTheDocument();
   });
 });
 

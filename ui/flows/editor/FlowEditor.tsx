@@ -6,7 +6,7 @@ import { Icon } from "../../shell/Icon";
 import { isEditableTarget } from "../../shell/shortcuts";
 import type { FlowStore } from "../flowStore";
 import type { FlowNode, SubFlow } from "../graph/flowDoc";
-import { anchor, autoSide, connectionPath, defaultEdgePath, defaultSize, readShape, writeShape, type EdgeShape, type Point, type Rect } from "../graph/flowEdges";
+import { anchor, autoSide, defaultEdgePath, defaultSize, readShape, writeShape, type EdgeShape, type Point, type Rect } from "../graph/flowEdges";
 import {
   addModule,
   addStep,
@@ -25,12 +25,11 @@ import {
   setReview,
 } from "../graph/flowState";
 import { stepOrdinals } from "../graph/rules";
-import { edgeColour } from "./cardRules";
 import { ChipPicker, type OpenPicker, type PickerKind } from "./ChipPicker";
-import { EdgeRemoveButton, FlowEdgeDot, FlowEdgePath, midpoint } from "./EdgeViews";
 import { ModuleMenu } from "./ModuleMenu";
 import { NodeCard, type CardActions } from "./NodeCard";
 import { savedAt } from "./saveRipple";
+import { useConnectionViews } from "./useConnectionViews";
 import { fitView, toWorld, wheelZoom, WORLD, zoomAbout, type Box, type View } from "./view";
 import "./editor.css";
 
@@ -137,16 +136,13 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
   const [menu, setMenu] = useState<Box | null>(null);
   const [gesture, setGesture] = useState<Gesture | null>(null);
   const [keyLink, setKeyLink] = useState<string | null>(null);
-  const dotsRef = useRef<SVGSVGElement>(null);
   const rippleKey = useRippleKey();
 
-  const rectOf = useCallback(
-    (node: FlowNode): Rect => {
-      const size = sizes.get(node.id) ?? defaultSize(node);
-      return { x: node.x, y: node.y, w: size.w, h: size.h };
-    },
-    [sizes],
-  );
+  const sizeOf = useCallback((node: FlowNode) => sizes.get(node.id) ?? defaultSize(node), [sizes]);
+  const rectOf = (node: FlowNode): Rect => {
+    const size = sizeOf(node);
+    return { x: node.x, y: node.y, w: size.w, h: size.h };
+  };
   const byId = useMemo(() => new Map(flow.nodes.map((n) => [n.id, n])), [flow.nodes]);
   const ordinals = useMemo(() => stepOrdinals(flow), [flow]);
 
@@ -165,17 +161,6 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
     const timer = setTimeout(fitLater, FIT_DELAY_MS);
     return () => clearTimeout(timer);
   }, [drillStack.length]);
-
-  // The travelling dots rest where they are while a card, a connection or the canvas moves: each
-  // moving dot repaints its connection every frame, which a drag cannot afford on a large flow
-  // (hiding them instead would repaint every connection as the drag starts and ends).
-  const moving = gesture !== null;
-  useLayoutEffect(() => {
-    const svg = dotsRef.current;
-    if (!svg?.pauseAnimations) return;
-    if (moving) svg.pauseAnimations();
-    else svg.unpauseAnimations();
-  }, [moving]);
 
   // Leaving the editor returns the store to the root level.
   useEffect(() => () => store.update((s) => drillTo(s, 0)), [store]);
@@ -326,12 +311,7 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
     setMenu(null);
   };
 
-  // Each connection routed once per drawing: the stroke, its hit area, its dot and its handle share it.
-  const edges = flow.edges.flatMap(([from, to], index) => {
-    const a = byId.get(from);
-    const target = byId.get(to);
-    return a && target ? [{ from, to, index, target, path: connectionPath(rectOf(a), rectOf(target), shape) }] : [];
-  });
+  const connections = useConnectionViews(flow.edges, byId, sizeOf, shape, catalog, removeEdge);
   const pickerNode = picker ? byId.get(picker.nodeId) : undefined;
   const linkSource = gesture?.kind === "link" ? byId.get(gesture.from) : undefined;
   const preview = (() => {
@@ -409,15 +389,10 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
       >
         <div className="flow-editor__world" style={{ width: WORLD.w, height: WORLD.h, transform: `translate(${view.pan.x}px, ${view.pan.y}px) scale(${view.zoom})` }}>
           <svg className="flow-editor__edges" width={WORLD.w} height={WORLD.h} aria-hidden="true" focusable="false">
-            {edges.map(({ from, to, index: i, path, target }) => (
-              <FlowEdgePath key={`${from}-${to}`} index={i} d={path.d} colour={edgeColour(target, catalog)} onRemove={removeEdge} />
-            ))}
+            {connections.strokes}
             {preview && <path d={preview} className="flow-edge flow-edge--preview" />}
           </svg>
-          {edges.map(({ from, to, index: i, path }) => {
-            const at = midpoint(path.a, path.b);
-            return <EdgeRemoveButton key={`x-${from}-${to}`} index={i} x={at.x} y={at.y} name={`Remove connection ${label(from)} → ${label(to)}`} onRemove={removeEdge} />;
-          })}
+          {connections.buttons}
           {flow.nodes.map((node) => (
             <NodeCard
               key={node.id}
@@ -433,10 +408,8 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
               actions={actions}
             />
           ))}
-          <svg ref={dotsRef} className="flow-editor__dots" width={WORLD.w} height={WORLD.h} aria-hidden="true" focusable="false">
-            {edges.map(({ from, to, index: i, path, target }) => (
-              <FlowEdgeDot key={`${from}-${to}`} index={i} d={path.d} colour={edgeColour(target, catalog)} />
-            ))}
+          <svg className="flow-editor__dots" width={WORLD.w} height={WORLD.h} aria-hidden="true" focusable="false">
+            {connections.dots}
           </svg>
         </div>
       </div>
