@@ -51,14 +51,40 @@ function timeSteps(make: () => Simulation) {
   return { bodies: sim.bodies.length, links: sim.links.length, warmUp: median(warmUps), stepMedian: median(perStep), stepWorst: Math.max(...perStep) };
 }
 
-function liveLoop(sim: Simulation, draw: (f: Frame) => void, seconds: number): Promise<{ fps: number; workMedian: number; workP95: number; longFrames: number }> {
+type Frames = { fps: number; workMedian: number; workP95: number; longFrames: number };
+
+function stage(): CanvasRenderingContext2D {
   const canvas = document.getElementById("stage") as HTMLCanvasElement;
   canvas.width = W * 2;
   canvas.height = H * 2;
   const ctx = canvas.getContext("2d")!;
   ctx.setTransform(2, 0, 0, 2, 0, 0);
+  return ctx;
+}
+
+function liveLoop(sim: Simulation, draw: (f: Frame) => void, seconds: number): Promise<Frames> {
+  const ctx = stage();
   warmUp(sim);
   const view = fit(sim.bodies, W, H, sim.constants);
+  return frameLoop(() => {
+    step(sim);
+    ctx.clearRect(0, 0, W, H);
+    draw({ ctx, sim, view, width: W, height: H, hover: -1, selected: 0 });
+  }, seconds);
+}
+
+/** The floor of this machine: the same canvas cleared every frame with one small square drawn on it. */
+function bareLoop(seconds: number): Promise<Frames> {
+  const ctx = stage();
+  let x = 0;
+  return frameLoop(() => {
+    ctx.clearRect(0, 0, W, H);
+    ctx.fillStyle = "#5fa0d8";
+    ctx.fillRect((x = (x + 3) % W), H / 2, 6, 6);
+  }, seconds);
+}
+
+function frameLoop(frame: () => void, seconds: number): Promise<Frames> {
   const work: number[] = [];
   const stamps: number[] = [];
   return new Promise((done) => {
@@ -66,9 +92,7 @@ function liveLoop(sim: Simulation, draw: (f: Frame) => void, seconds: number): P
     const tick = (now: number) => {
       stamps.push(now);
       const t = performance.now();
-      step(sim);
-      ctx.clearRect(0, 0, W, H);
-      draw({ ctx, sim, view, width: W, height: H, hover: -1, selected: 0 });
+      frame();
       work.push(performance.now() - t);
       if (now - start < seconds * 1000) requestAnimationFrame(tick);
       else {
@@ -90,7 +114,8 @@ async function main() {
   const as = atlasSim(atlas);
   const atlasScene = { colours: atlas.nodes.map(() => "#71BEFD"), labels: atlasLabels(atlas.nodes.map((n) => n.id)), points: new ScreenPoints(), near: (f: number) => neighbourhood(f, as.links) };
   const atlasFrames = await liveLoop(as, (f) => drawAtlas(f, atlasScene), 4);
-  window.__forceBench = { steps, frames: { vault: vaultFrames, atlas: atlasFrames } };
+  const bare = await bareLoop(4);
+  window.__forceBench = { steps, frames: { vault: vaultFrames, atlas: atlasFrames, bare } };
 }
 
 const wait = (): void => {

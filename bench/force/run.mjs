@@ -89,6 +89,8 @@ The knowledge vault's and the agent atlas's simulation on the devservice's seede
 ${row("vault", bench.steps.vault, bench.frames.vault)}
 ${row("atlas", bench.steps.atlas, bench.frames.atlas)}
 
+Baseline, the most any drawing reaches here: the same canvas (1280 × 800 at ratio 2) cleared every frame with one small square drawn on it holds ${bench.frames.bare.fps.toFixed(1)} frames per second (work per frame ${bench.frames.bare.workMedian.toFixed(2)} ms median, ${bench.frames.bare.longFrames} long frames).
+
 Goal: the canvas holds 60 frames per second — ${slowest >= 57 ? "met" : "missed"} (slowest view ${slowest.toFixed(1)} fps).
 `;
 

@@ -1,5 +1,5 @@
-// Drawing many shapes with few canvas operations: screen positions projected into reused
-// buffers, links stroked as one path per style and dots of one look filled as one path.
+// Drawing many shapes cheaply: screen positions projected into reused buffers, links stroked
+// with their style set once per style, and dots of one look filled as one path.
 import type { Body, LinkPair, View } from "./simulation";
 
 /** Screen positions of the bodies, in buffers kept between frames. */
@@ -30,7 +30,11 @@ export interface LinkStyle {
   width: number;
 }
 
-/** Strokes every link with one path per distinct style. */
+/**
+ * Strokes every link, setting the style once per distinct style. Each link is a path of its own:
+ * a rasteriser without a GPU dashes and fills one long path of many lines far more slowly than
+ * the same lines one by one (the 200-note vault drew 7 frames a second the first way, 25 the other).
+ */
 export function strokeBatched(
   ctx: CanvasRenderingContext2D,
   links: readonly LinkPair[],
@@ -50,12 +54,12 @@ export function strokeBatched(
   for (const { style: s, pairs } of batches.values()) {
     ctx.strokeStyle = `rgba(${rgb},${s.opacity})`;
     ctx.lineWidth = s.width;
-    ctx.beginPath();
     for (const [a, b] of pairs) {
+      ctx.beginPath();
       ctx.moveTo(xs[a]!, ys[a]!);
       ctx.lineTo(xs[b]!, ys[b]!);
+      ctx.stroke();
     }
-    ctx.stroke();
   }
 }
 
