@@ -31,6 +31,18 @@ export interface LinkStyle {
 }
 
 /**
+ * The stroke that draws a link of `style` on a canvas scaled by `ratio`. A line a little wider
+ * than one device pixel is drawn one device pixel wide with its opacity raised by as much, the
+ * same ink: a rasteriser without a GPU draws one-pixel lines on a fast path, and wider ones as
+ * filled shapes.
+ */
+export function deviceStroke(style: LinkStyle, ratio: number): LinkStyle {
+  const device = style.width * ratio;
+  if (device <= 1 || device >= 1.5) return style;
+  return { opacity: Math.min(1, style.opacity * device), width: 1 / ratio };
+}
+
+/**
  * Strokes every link, setting the style once per distinct style. Each link is a path of its own:
  * a rasteriser without a GPU dashes and fills one long path of many lines far more slowly than
  * the same lines one by one (the 200-note vault drew 7 frames a second the first way, 25 the other).
@@ -51,10 +63,12 @@ export function strokeBatched(
     batch.pairs.push(link);
   }
   const { xs, ys } = at;
-  for (const { style: s, pairs } of batches.values()) {
+  const ratio = Math.abs(ctx.getTransform().a) || 1;
+  for (const batch of batches.values()) {
+    const s = deviceStroke(batch.style, ratio);
     ctx.strokeStyle = `rgba(${rgb},${s.opacity})`;
     ctx.lineWidth = s.width;
-    for (const [a, b] of pairs) {
+    for (const [a, b] of batch.pairs) {
       ctx.beginPath();
       ctx.moveTo(xs[a]!, ys[a]!);
       ctx.lineTo(xs[b]!, ys[b]!);

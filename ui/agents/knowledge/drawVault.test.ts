@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ScreenPoints } from "./batchedPaths";
+import { deviceStroke, ScreenPoints } from "./batchedPaths";
 import { drawVault, vaultLabels } from "./drawVault";
 import { VAULT, createSimulation, toScreen, type LinkPair, type View } from "./simulation";
 import { neighbourhood } from "./vaultRules";
@@ -73,6 +73,28 @@ describe("drawVault", () => {
     expect(texts[0]).toBe("<b>An unusually long titl…");
     const filtered = frameOf(30, 5, { matches: Array.from({ length: 30 }, (_, i) => i < 3) });
     expect(filtered.count("fillText")).toBe(3);
+  });
+});
+
+describe("deviceStroke", () => {
+  it.each([
+    // width, ratio → drawn width and opacity (the same ink: width × opacity in device pixels)
+    { width: 0.6, ratio: 2, drawn: 0.5, opacity: 0.36 },
+    { width: 0.6, ratio: 1, drawn: 0.6, opacity: 0.3 }, // already under a pixel: as asked
+    { width: 1, ratio: 2, drawn: 1, opacity: 0.3 }, // two pixels wide: as asked
+    { width: 1, ratio: 1, drawn: 1, opacity: 0.3 }, // exactly one pixel
+    { width: 0.6, ratio: 1.5, drawn: 0.6, opacity: 0.3 }, // 0.9 px
+    { width: 1, ratio: 1.25, drawn: 0.8, opacity: 0.375 },
+    { width: 0.7, ratio: 2, drawn: 0.5, opacity: 0.42 },
+    { width: 0.75, ratio: 2, drawn: 0.75, opacity: 0.3 }, // 1.5 px: as asked
+  ])("a link $width wide at ratio $ratio is stroked $drawn wide at $opacity", ({ width, ratio, drawn, opacity }) => {
+    const s = deviceStroke({ width, opacity: 0.3 }, ratio);
+    expect(s.width).toBeCloseTo(drawn);
+    expect(s.opacity).toBeCloseTo(opacity);
+  });
+
+  it("never raises the opacity past 1", () => {
+    expect(deviceStroke({ width: 0.7, opacity: 0.9 }, 2)).toEqual({ width: 0.5, opacity: 1 });
   });
 });
 
