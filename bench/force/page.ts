@@ -6,8 +6,9 @@ import { atlasLabels, drawAtlas } from "../../ui/agents/knowledge/drawAtlas";
 import { drawVault, vaultLabels } from "../../ui/agents/knowledge/drawVault";
 import type { Frame } from "../../ui/agents/knowledge/ForceCanvas";
 import type { AgentAtlasDoc, KnowledgeGraph } from "../../ui/agents/knowledge/records";
-import { ATLAS, VAULT, atlasRadius, createSimulation, degrees, fit, resolveLinks, step, vaultRadius, warmUp, type Simulation } from "../../ui/agents/knowledge/simulation";
-import { neighbourhood } from "../../ui/agents/knowledge/vaultRules";
+import { ATLAS, VAULT, atlasRadius, createSimulation, degrees, fit, resolveLinks, step, vaultRadius, warmUp, type Simulation, type View } from "../../ui/agents/knowledge/simulation";
+import { CanvasGrid } from "../../ui/agents/knowledge/canvasGrid";
+import { neighbourhood, vaultGrid, type Grid } from "../../ui/agents/knowledge/vaultRules";
 
 declare global {
   interface Window {
@@ -62,12 +63,15 @@ function stage(): CanvasRenderingContext2D {
   return ctx;
 }
 
-function liveLoop(sim: Simulation, draw: (f: Frame) => void, seconds: number): Promise<Frames> {
+function liveLoop(sim: Simulation, draw: (f: Frame) => void, seconds: number, grid?: (v: View) => Grid | null): Promise<Frames> {
   const ctx = stage();
   warmUp(sim);
   const view = fit(sim.bodies, W, H, sim.constants);
+  const background = new CanvasGrid(ctx.canvas);
   return frameLoop(() => {
     step(sim);
+    // As the live canvas does: the grid is the element's background, set when it changes.
+    background.show(grid?.(view) ?? null);
     ctx.clearRect(0, 0, W, H);
     draw({ ctx, sim, view, width: W, height: H, hover: -1, selected: 0 });
   }, seconds);
@@ -110,7 +114,7 @@ async function main() {
   const steps = { vault: timeSteps(() => vaultSim(vault)), atlas: timeSteps(() => atlasSim(atlas)) };
   const vs = vaultSim(vault);
   const vaultScene = { hubs: vault.notes.map((n) => n.hub), labels: vaultLabels(vault.notes.map((n) => n.title)), points: new ScreenPoints(), matches: null, near: (f: number) => neighbourhood(f, vs.links) };
-  const vaultFrames = await liveLoop(vs, (f) => drawVault(f, vaultScene), 4);
+  const vaultFrames = await liveLoop(vs, (f) => drawVault(f, vaultScene), 4, (v) => vaultGrid(v, W, H));
   const as = atlasSim(atlas);
   const atlasScene = { colours: atlas.nodes.map(() => "#71BEFD"), labels: atlasLabels(atlas.nodes.map((n) => n.id)), points: new ScreenPoints(), near: (f: number) => neighbourhood(f, as.links) };
   const atlasFrames = await liveLoop(as, (f) => drawAtlas(f, atlasScene), 4);

@@ -3,6 +3,7 @@
 // about the pointer. The view owns what the bodies mean and how they look.
 import { useEffect, useRef, type MutableRefObject } from "react";
 import { useLatest } from "../../chat/useLatest";
+import { CanvasGrid } from "./canvasGrid";
 import {
   fit,
   grab,
@@ -19,6 +20,7 @@ import {
   type Simulation,
   type View,
 } from "./simulation";
+import type { Grid } from "./vaultRules";
 
 export interface Frame {
   ctx: CanvasRenderingContext2D;
@@ -45,6 +47,8 @@ export interface ForceCanvasProps {
   /** Hover changes; the view uses them for its focus. */
   onHover?(index: number): void;
   draw(frame: Frame): void;
+  /** The grid behind the bodies for a view, if the view has one. */
+  grid?(view: View, width: number, height: number): Grid | null;
   controlRef: MutableRefObject<CanvasControl | null>;
   label: string;
   className?: string;
@@ -52,9 +56,9 @@ export interface ForceCanvasProps {
 
 const MAX_PIXEL_RATIO = 2;
 
-export function ForceCanvas({ sim, selected, onSelect, onHover, draw, controlRef, label, className }: ForceCanvasProps) {
+export function ForceCanvas({ sim, selected, onSelect, onHover, draw, grid, controlRef, label, className }: ForceCanvasProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
-  const latest = useLatest({ selected, onSelect, onHover, draw });
+  const latest = useLatest({ selected, onSelect, onHover, draw, grid });
 
   useEffect(() => {
     const canvas = canvasRef.current;
@@ -76,6 +80,7 @@ export function ForceCanvas({ sim, selected, onSelect, onHover, draw, controlRef
     let hover = -1;
     let press: Press | null = null;
     let frame = 0;
+    const background = new CanvasGrid(canvas);
 
     const resize = () => {
       const ratio = Math.min(MAX_PIXEL_RATIO, window.devicePixelRatio || 1);
@@ -91,6 +96,7 @@ export function ForceCanvas({ sim, selected, onSelect, onHover, draw, controlRef
 
     const tick = () => {
       step(sim);
+      background.show(latest.current.grid?.(state.view, width, height) ?? null);
       if (ctx) {
         ctx.clearRect(0, 0, width, height);
         latest.current.draw({ ctx, sim, view: state.view, width, height, hover, selected: latest.current.selected });

@@ -10,7 +10,7 @@ import { agentDisplayName } from "../display";
 import { useKnowledgeGraph } from "./queries";
 import type { KnowledgeGraph } from "./records";
 import { VAULT, centreOn, createSimulation, degrees, resolveLinks, vaultRadius, zoomAbout } from "./simulation";
-import { filterActive, groupByFolder, neighbourhood, noteMatches, plural } from "./vaultRules";
+import { filterActive, groupByFolder, neighbourhood, noteMatches, plural, vaultGrid } from "./vaultRules";
 import "./knowledge.css";
 
 export interface KnowledgeVaultProps {
@@ -156,6 +156,7 @@ function VaultBody({ graph, search }: { graph: KnowledgeGraph; search: string })
           selected={selected}
           onSelect={(i) => select(i, false)}
           draw={draw}
+          grid={vaultGrid}
           controlRef={control}
           label={`Network of ${plural(graph.notes.length, "note")}; the folder list reaches every note.`}
           className="kv__canvas"

@@ -1,5 +1,6 @@
-// Drawing one frame of the knowledge vault. Titles are drawn from a label sheet made with
-// fillText: text, never markup. Notes of one look share one fill.
+// Drawing one frame of the knowledge vault (its grid is the canvas's background, see
+// vaultGrid). Titles are drawn from a label sheet made with fillText: text, never markup. Notes
+// of one look share one fill.
 import type { Frame } from "./ForceCanvas";
 import { circlesPath, groupBy, strokeBatched, ScreenPoints } from "./batchedPaths";
 import { LabelSheet } from "./labelSheet";
@@ -23,20 +24,10 @@ export const VAULT_LABEL_FONT = "11px Inter, system-ui, sans-serif";
 /** The label sheet of a vault's note titles. */
 export const vaultLabels = (titles: readonly string[]) => new LabelSheet(titles.map(labelText), VAULT_LABEL_FONT, "#dbe4ef", 11);
 
-const GRID = 22;
 const HUB = "106,156,204";
 const NOTE = "95,160,216";
 
 export function drawVault({ ctx, sim, view, width, height, hover, selected }: Frame, scene: VaultScene): void {
-  const grid = GRID * view.scale;
-  if (grid > 6) {
-    // Axis-aligned 1-pixel rectangles: the cheapest lines a canvas draws.
-    ctx.fillStyle = "rgba(255,255,255,0.035)";
-    const ox = (((width / 2 + view.tx) % grid) + grid) % grid;
-    const oy = (((height / 2 + view.ty) % grid) + grid) % grid;
-    for (let x = ox; x < width; x += grid) ctx.fillRect(x - 0.5, 0, 1, height);
-    for (let y = oy; y < height; y += grid) ctx.fillRect(0, y - 0.5, width, 1);
-  }
   const focus = hover >= 0 ? hover : selected;
   const e: Emphasis = { near: focus >= 0 ? scene.near(focus) : null, matches: scene.matches };
   const at = scene.points;

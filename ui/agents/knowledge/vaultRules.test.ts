@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { KnowledgeNote } from "./records";
-import { groupByFolder, labelOpacity, labelShown, labelText, linkStyle, neighbourhood, noteMatches, noteOpacity, type Emphasis } from "./vaultRules";
+import { groupByFolder, labelOpacity, labelShown, labelText, linkStyle, neighbourhood, noteMatches, noteOpacity, vaultGrid, type Emphasis } from "./vaultRules";
 
 const note = (id: string, folder: string, title = id): KnowledgeNote => ({ id, title, folder, path: `agents/x/${folder}/${id}.md`, excerpt: "", refs: [], hub: false, links: 0 });
 
@@ -108,5 +108,25 @@ describe("labels", () => {
     [400, 300, 0.15, true],
   ])("at (%i, %i) with opacity %f shown: %s", (x, y, opacity, shown) => {
     expect(labelShown(x, y, 800, 600, opacity)).toBe(shown);
+  });
+});
+
+describe("the grid", () => {
+  it.each([
+    // scale, translation, canvas → spacing and the line through (x, y), or none
+    { view: { scale: 1, tx: 0, ty: 0 }, w: 800, h: 600, grid: { spacing: 22, x: 400 % 22, y: 300 % 22 } },
+    { view: { scale: 0.5, tx: 7, ty: -3 }, w: 800, h: 600, grid: { spacing: 11, x: 407 % 11, y: 297 % 11 } },
+    // A translation far to the left or up still puts the line inside the first cell.
+    { view: { scale: 1, tx: -1000, ty: -700 }, w: 800, h: 600, grid: { spacing: 22, x: 22 - (600 % 22), y: 22 - (400 % 22) } },
+    { view: { scale: 2, tx: 0, ty: 0 }, w: 88, h: 44, grid: { spacing: 44, x: 0, y: 22 } },
+    // Lines 6.6 px apart are drawn; 6 px or closer are not.
+    { view: { scale: 0.3, tx: 0, ty: 0 }, w: 800, h: 600, grid: { spacing: 6.6, x: 400 % 6.6, y: 300 % 6.6 } },
+    { view: { scale: 6 / 22, tx: 0, ty: 0 }, w: 800, h: 600, grid: null },
+  ])("at scale $view.scale, moved by ($view.tx, $view.ty)", ({ view, w, h, grid }) => {
+    const got = vaultGrid(view, w, h);
+    if (grid === null) return expect(got).toBeNull();
+    expect(got!.spacing).toBeCloseTo(grid.spacing);
+    expect(got!.x).toBeCloseTo(grid.x);
+    expect(got!.y).toBeCloseTo(grid.y);
   });
 });

@@ -1,6 +1,7 @@
 // What the vault shows: folder order and grouping, the search and folder filter,
-// the focus neighbourhood and the opacities and labels that follow from them.
+// the focus neighbourhood and the opacities and labels that follow from them, the grid.
 import type { KnowledgeNote } from "./records";
+import type { View } from "./simulation";
 
 export const FOLDER_ORDER = ["root", "codices", "synthesis", "knowledge", "research", "sessions", "inbox", "incidents", "books", "training", "users"];
 
@@ -105,3 +106,24 @@ export function labelOpacity(i: number, hub: boolean, e: Emphasis): number {
 }
 
 export const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
+
+/** The background grid under the vault: square cells of `spacing` pixels, one line through (x, y). */
+export interface Grid {
+  spacing: number;
+  x: number;
+  y: number;
+}
+
+const GRID = 22;
+
+/**
+ * The grid for a view of a width × height canvas: 22 world units apart, aligned with the
+ * translation, and none when its lines would come closer than 7 pixels.
+ */
+export function vaultGrid(view: View, width: number, height: number): Grid | null {
+  const spacing = GRID * view.scale;
+  if (spacing <= 6) return null;
+  const mod = (v: number) => ((v % spacing) + spacing) % spacing;
+  return { spacing, x: mod(width / 2 + view.tx), y: mod(height / 2 + view.ty) };
+}
+
