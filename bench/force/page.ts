@@ -4,6 +4,7 @@
 import { ScreenPoints } from "../../ui/agents/knowledge/batchedPaths";
 import { atlasLabels, drawAtlas } from "../../ui/agents/knowledge/drawAtlas";
 import { drawVault, vaultLabels } from "../../ui/agents/knowledge/drawVault";
+import { NoteStamps } from "../../ui/agents/knowledge/noteStamps";
 import type { Frame } from "../../ui/agents/knowledge/ForceCanvas";
 import type { AgentAtlasDoc, KnowledgeGraph } from "../../ui/agents/knowledge/records";
 import { ATLAS, VAULT, atlasRadius, createSimulation, degrees, fit, resolveLinks, step, vaultRadius, warmUp, type Simulation, type View } from "../../ui/agents/knowledge/simulation";
@@ -113,7 +114,7 @@ async function main() {
   const { vault, atlas } = input;
   const steps = { vault: timeSteps(() => vaultSim(vault)), atlas: timeSteps(() => atlasSim(atlas)) };
   const vs = vaultSim(vault);
-  const vaultScene = { hubs: vault.notes.map((n) => n.hub), labels: vaultLabels(vault.notes.map((n) => n.title)), points: new ScreenPoints(), matches: null, near: (f: number) => neighbourhood(f, vs.links) };
+  const vaultScene = { hubs: vault.notes.map((n) => n.hub), labels: vaultLabels(vault.notes.map((n) => n.title)), points: new ScreenPoints(), stamps: new NoteStamps(), matches: null, near: (f: number) => neighbourhood(f, vs.links) };
   const vaultFrames = await liveLoop(vs, (f) => drawVault(f, vaultScene), 4, (v) => vaultGrid(v, W, H));
   const as = atlasSim(atlas);
   const atlasScene = { colours: atlas.nodes.map(() => "#71BEFD"), labels: atlasLabels(atlas.nodes.map((n) => n.id)), points: new ScreenPoints(), near: (f: number) => neighbourhood(f, as.links) };

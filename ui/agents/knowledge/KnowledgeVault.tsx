@@ -6,6 +6,7 @@ import { QueryView } from "../../core/QueryView";
 import { ForceCanvas, type CanvasControl, type Frame } from "./ForceCanvas";
 import { ScreenPoints } from "./batchedPaths";
 import { drawVault, vaultLabels } from "./drawVault";
+import { NoteStamps } from "./noteStamps";
 import { agentDisplayName } from "../display";
 import { useKnowledgeGraph } from "./queries";
 import type { KnowledgeGraph } from "./records";
@@ -79,8 +80,8 @@ function VaultBody({ graph, search }: { graph: KnowledgeGraph; search: string })
   const filter = { search, folder };
   const matches = filterActive(filter) ? graph.notes.map((n) => noteMatches(n, filter)) : null;
   const matchKey = matches?.join("") ?? "";
-  // The label sheet and the position buffers live as long as the vault; a search keeps them.
-  const drawing = useMemo(() => ({ labels: vaultLabels(graph.notes.map((n) => n.title)), points: new ScreenPoints() }), [graph]);
+  // The label sheet, the note stamps and the position buffers live as long as the vault; a search keeps them.
+  const drawing = useMemo(() => ({ labels: vaultLabels(graph.notes.map((n) => n.title)), points: new ScreenPoints(), stamps: new NoteStamps() }), [graph]);
   const scene = useMemo(
     () => ({
       ...drawing,

@@ -1,5 +1,5 @@
-// Drawing many shapes cheaply: screen positions projected into reused buffers, links stroked
-// with their style set once per style, and dots of one look filled as one path.
+// Drawing many links cheaply: screen positions projected into reused buffers, links stroked with
+// their style set once per style.
 import type { Body, LinkPair, View } from "./simulation";
 
 /** Screen positions of the bodies, in buffers kept between frames. */
@@ -52,7 +52,6 @@ export function strokeBatched(
   links: readonly LinkPair[],
   at: ScreenPoints,
   style: (a: number, b: number) => LinkStyle,
-  rgb = "140,180,220",
 ): void {
   const batches = new Map<number, { style: LinkStyle; pairs: LinkPair[] }>();
   for (const link of links) {
@@ -66,7 +65,7 @@ export function strokeBatched(
   const ratio = Math.abs(ctx.getTransform().a) || 1;
   for (const batch of batches.values()) {
     const s = deviceStroke(batch.style, ratio);
-    ctx.strokeStyle = `rgba(${rgb},${s.opacity})`;
+    ctx.strokeStyle = `rgba(140,180,220,${s.opacity})`;
     ctx.lineWidth = s.width;
     for (const [a, b] of batch.pairs) {
       ctx.beginPath();
@@ -74,27 +73,5 @@ export function strokeBatched(
       ctx.lineTo(xs[b]!, ys[b]!);
       ctx.stroke();
     }
-  }
-}
-
-/** Groups body indices by a key (a style), keeping each group in drawing order. */
-export function groupBy(count: number, keyOf: (i: number) => string): Map<string, number[]> {
-  const groups = new Map<string, number[]>();
-  for (let i = 0; i < count; i++) {
-    const key = keyOf(i);
-    const group = groups.get(key);
-    if (group) group.push(i);
-    else groups.set(key, [i]);
-  }
-  return groups;
-}
-
-/** Starts a path of one circle per body, of its radius times `factor`. */
-export function circlesPath(ctx: CanvasRenderingContext2D, indices: readonly number[], at: ScreenPoints, factor: number): void {
-  ctx.beginPath();
-  for (const i of indices) {
-    const r = at.rs[i]! * factor;
-    ctx.moveTo(at.xs[i]! + r, at.ys[i]!);
-    ctx.arc(at.xs[i]!, at.ys[i]!, r, 0, Math.PI * 2);
   }
 }

@@ -1,16 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { deviceStroke, ScreenPoints } from "./batchedPaths";
 import { drawVault, vaultLabels } from "./drawVault";
+import { NoteStamps } from "./noteStamps";
 import { VAULT, createSimulation, toScreen, type LinkPair, type View } from "./simulation";
 import { neighbourhood } from "./vaultRules";
 
-/** A 2D context that records the calls that cost raster work. */
+/** A 2D context that records the calls that cost raster work, with the alpha each was made at. */
 function recorder() {
-  const calls: Array<[string, unknown[]]> = [];
-  const record =
-    (name: string) =>
-    (...args: unknown[]) =>
-      void calls.push([name, args]);
+  const calls: Array<[string, unknown[], number]> = [];
   const ctx = {
     globalAlpha: 1,
     fillStyle: "",
@@ -20,17 +17,15 @@ function recorder() {
     textAlign: "",
     textBaseline: "",
     getTransform: () => ({ a: 1 }),
+    setTransform: () => {},
     setLineDash: () => {},
     beginPath: () => {},
     moveTo: () => {},
     lineTo: () => {},
     arc: () => {},
-    fill: record("fill"),
     fillRect: () => {},
-    stroke: record("stroke"),
-    fillText: record("fillText"),
-    drawImage: record("drawImage"),
-  };
+  } as Record<string, unknown>;
+  for (const name of ["fill", "stroke", "fillText", "drawImage"]) ctx[name] = (...args: unknown[]) => void calls.push([name, args, ctx.globalAlpha as number]);
   return { ctx: ctx as unknown as CanvasRenderingContext2D, count: (name: string) => calls.filter(([n]) => n === name).length, calls };
 }
 
@@ -41,6 +36,12 @@ function frameOf(notes: number, hubEvery: number, opts: { hover?: number; matche
   const sim = createSimulation(Array.from({ length: notes }, () => 4), links, VAULT);
   const titles = Array.from({ length: notes }, (_, i) => (i === 0 ? "<b>An unusually long title that is cut</b>" : `note ${i}`));
   const rec = recorder();
+  const stamps: HTMLCanvasElement[] = [];
+  const makeCanvas = (size: number) => {
+    const canvas = { width: size, height: size, getContext: () => recorder().ctx } as unknown as HTMLCanvasElement;
+    stamps.push(canvas);
+    return canvas;
+  };
   drawVault(
     { ctx: rec.ctx, sim, view: opts.view ?? VIEW, width: 4000, height: 4000, hover: opts.hover ?? -1, selected: -1 },
     {
@@ -49,21 +50,27 @@ function frameOf(notes: number, hubEvery: number, opts: { hover?: number; matche
       matches: opts.matches ?? null,
       near: (f) => neighbourhood(f, links),
       points: new ScreenPoints(),
+      stamps: new NoteStamps(makeCanvas),
     },
   );
-  return { ...rec, sim };
+  const stamped = rec.calls.filter(([n, args]) => n === "drawImage" && stamps.includes(args[0] as HTMLCanvasElement));
+  return { ...rec, sim, stamps, stamped };
 }
 
 describe("drawVault", () => {
-  it("fills per look, not per note: the operations stay few as the vault grows", () => {
-    const small = frameOf(20, 5);
+  it("stamps every note from a bitmap painted once per look, filling no circle per frame", () => {
     const large = frameOf(400, 5);
-    expect(large.count("fill")).toBe(small.count("fill"));
-    expect(large.count("fill")).toBe(4); // glow and dot, for hubs and for the others
+    expect(large.stamps).toHaveLength(2); // hubs and the others: one radius here
+    expect(large.stamped).toHaveLength(400);
+    expect(large.count("fill")).toBe(0);
   });
 
-  it("splits the fills by opacity when a focus dims the notes outside it", () => {
-    expect(frameOf(50, 5, { hover: 10 }).count("fill")).toBe(8);
+  it("stamps the notes outside a focus dimmed", () => {
+    const { stamped } = frameOf(50, 5, { hover: 10 });
+    const alphas = stamped.map(([, , alpha]) => alpha);
+    expect(alphas.slice(9, 12)).toEqual([1, 1, 1]); // the hovered note and its two neighbours
+    expect(alphas.filter((a) => a === 1)).toHaveLength(3);
+    expect(alphas.every((a) => a <= 0.3 || a === 1)).toBe(true);
   });
 
   it("draws every visible title as cut text, and none for notes too faint to label", () => {

@@ -1,9 +1,10 @@
 // Drawing one frame of the knowledge vault (its grid is the canvas's background, see
 // vaultGrid). Titles are drawn from a label sheet made with fillText: text, never markup. Notes
-// of one look share one fill.
+// are stamped from a bitmap per look (noteStamps).
 import type { Frame } from "./ForceCanvas";
-import { circlesPath, groupBy, strokeBatched, ScreenPoints } from "./batchedPaths";
+import { strokeBatched, ScreenPoints } from "./batchedPaths";
 import { LabelSheet } from "./labelSheet";
+import type { NoteStamps } from "./noteStamps";
 import { drawnRadius } from "./simulation";
 import { labelOpacity, labelShown, labelText, linkStyle, noteOpacity, type Emphasis } from "./vaultRules";
 
@@ -17,15 +18,14 @@ export interface VaultScene {
   near(focus: number): Set<number>;
   /** Screen positions, reused from frame to frame. */
   points: ScreenPoints;
+  /** The notes' glows and dots, painted once per look. */
+  stamps: NoteStamps;
 }
 
 export const VAULT_LABEL_FONT = "11px Inter, system-ui, sans-serif";
 
 /** The label sheet of a vault's note titles. */
 export const vaultLabels = (titles: readonly string[]) => new LabelSheet(titles.map(labelText), VAULT_LABEL_FONT, "#dbe4ef", 11);
-
-const HUB = "106,156,204";
-const NOTE = "95,160,216";
 
 export function drawVault({ ctx, sim, view, width, height, hover, selected }: Frame, scene: VaultScene): void {
   const focus = hover >= 0 ? hover : selected;
@@ -42,21 +42,9 @@ export function drawVault({ ctx, sim, view, width, height, hover, selected }: Fr
   const opacity = new Float64Array(n);
   for (let i = 0; i < n; i++) opacity[i] = noteOpacity(i, e);
   const factor = drawnRadius(1, view.scale, sim.constants);
-  // One glow fill and one dot fill per look (hub or not, opacity).
-  for (const [key, group] of groupBy(n, (i) => `${scene.hubs[i] ? 1 : 0} ${opacity[i]}`)) {
-    const hub = key.startsWith("1");
-    ctx.globalAlpha = opacity[group[0]!]!;
-    ctx.fillStyle = `rgba(${hub ? HUB : NOTE},0.16)`;
-    circlesPath(ctx, group, at, factor * 2);
-    ctx.fill();
-    ctx.fillStyle = `rgb(${hub ? HUB : NOTE})`;
-    circlesPath(ctx, group, at, factor);
-    ctx.fill();
-    if (hub) {
-      ctx.strokeStyle = "rgba(230,240,255,0.7)";
-      ctx.lineWidth = 1;
-      ctx.stroke();
-    }
+  for (let i = 0; i < n; i++) {
+    ctx.globalAlpha = opacity[i]!;
+    scene.stamps.draw(ctx, xs[i]!, ys[i]!, at.rs[i]! * factor, scene.hubs[i]!);
   }
   ctx.globalAlpha = 1;
   ctx.strokeStyle = "#e6ebf2";

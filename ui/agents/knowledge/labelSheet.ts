@@ -38,7 +38,11 @@ export class LabelSheet {
       ctx.fillText(this.texts[i] ?? "", x, y);
       return;
     }
-    ctx.drawImage(this.sheet, slot.sx, slot.sy, slot.w * ratio, slot.h * ratio, x - slot.w / 2, y, slot.w, slot.h);
+    // Stamped on whole device pixels: a stamp that falls between pixels is resampled, which costs
+    // a software rasteriser about half as much again as a plain copy.
+    const left = Math.round((x - slot.w / 2) * ratio) / ratio;
+    const top = Math.round(y * ratio) / ratio;
+    ctx.drawImage(this.sheet, slot.sx, slot.sy, slot.w * ratio, slot.h * ratio, left, top, slot.w, slot.h);
   }
 
   private build(ratio: number): void {
