@@ -7,6 +7,7 @@ import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { createSession, signInByApi, startService } from "./shell-service.mjs";
+import { launchChromium } from "../browser.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
@@ -71,7 +72,7 @@ export async function measureShell(port, chromiumPath = process.env.CHROMIUM ?? 
     const email = `shell-bench.${Date.now().toString(36)}@kestrow.test`;
     const { token, sub } = await signInByApi(service.base, email);
     const { chromium } = requireUi("playwright-core");
-    browser = await chromium.launch({ executablePath: chromiumPath, args: ["--no-sandbox", "--disable-gpu"] });
+    browser = await launchChromium(chromium, chromiumPath, ["--disable-gpu"]);
     const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
     const version = await browser.version();
     const pageErrors = [];

@@ -7,6 +7,7 @@ import os from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { publish } from "../docs.mjs";
+import { launchChromium } from "../browser.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
@@ -80,7 +81,7 @@ try {
   server = await vite.preview(config);
   base = server.resolvedUrls.local[0];
   const { chromium } = requireUi("playwright-core");
-  browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"] });
+  browser = await launchChromium(chromium, process.env.CHROMIUM ?? "/usr/bin/chromium");
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   page.on("pageerror", (e) => progress(`page: ${e.message}`));
   results.version = await browser.version();
@@ -126,7 +127,7 @@ const section = [
   "",
   `Goals: no dropped frame at 60 Hz for 100 nodes — ${dropsMet ? "met" : "missed"}; routing a 300-node flow under 16 ms per drag step — ${routingMet ? "met" : "missed"}.`,
   "",
-  "A drag step changes one node: the cards are memoised on plain values with handlers that stay the same object, and each connection keeps its route and its elements from one drawing to the next until one of its cards moves or resizes (`useConnectionViews`), so a step routes and builds only the moving card's connections and React passes over the rest; building all of them anew each step allocated enough to stop the page for a minor garbage collection every five frames or so (21 collections over a drag before, 4 after). Each card and remove button is a stacking context of its own, so a step repaints the card that moved and replays the others (painting fell from about 2.4 to 1.5 ms a step). The travelling dots are drawn on a layer of their own above the cards: each moving dot used to repaint the connections' layer, cards included, every frame, and pausing them during a gesture repainted every card once as the drag began; on their own layer they keep travelling during a drag and repaint nothing else. Earlier rounds, on the same machine: 31, then 9, then 1 to 2 dropped frames of 119 at 100 nodes, and 6 to 28 at 300 nodes. What is left at 100 nodes is one or two dropped frames a run: one in the first frames of the drag now and then, and one at the same step of nearly every run (about the hundredth, where the dragged card passes over another card; that frame's pre-paint and layerising take 4 to 5 ms each instead of under 1 and about 2). I did not find why; the goal is still missed.",
+  "A drag step changes one node: the cards are memoised on plain values with handlers that stay the same object, and each connection keeps its route and its elements from one drawing to the next until one of its cards moves or resizes (`useConnectionViews`), so a step routes and builds only the moving card's connections and React passes over the rest; building all of them anew each step allocated enough to stop the page for a minor garbage collection every five frames or so (21 collections over a drag before, 4 after). Each card and remove button is a stacking context of its own, so a step repaints the card that moved and replays the others (painting fell from about 2.4 to 1.5 ms a step). The travelling dots are drawn on a layer of their own above the cards: each moving dot used to repaint the connections' layer, cards included, every frame, and pausing them during a gesture repainted every card once as the drag began; on their own layer they keep travelling during a drag and repaint nothing else. Earlier rounds, on the same machine: 31, then 9, then 1 to 2 dropped frames of 119 at 100 nodes, and 6 to 28 at 300 nodes. What is left at 100 nodes is none to two dropped frames a run (seven runs in a row on 2026-12-16: 0, 1, 1, 1, 2, 0 and 2; at 300 nodes 3, 1, 1, 1, 1, 0 and 1): one in the first two frames of the drag now and then, and one around the hundredth step in about half the runs. Timelines show where the second comes from: the raster of each step grows with the distance dragged, from about 1 ms a frame at the start to 4 to 5 ms near the hundredth step, because a moved connection repaints the whole rectangle around its old and its new curve, with every card and connection under it; around the hundredth step a few tiles dense with cards and curves take about 3 ms each and the frame passes its budget. Cards on a layer of their own (so that a moving curve repaints only curves) dropped fewer frames at 100 nodes in some runs but about 20 at 300 nodes, so that is not in. The browser's own start-up work, which fell on the first frames of the drags, is now kept out of the measurement (\`bench/browser.mjs\`). So the goal is met in some runs (the table shows one run) and missed in most: it is not met yet.",
   "",
   "",
 ].join("\n");

@@ -8,6 +8,7 @@ import { cpus, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { publish } from "../docs.mjs";
+import { launchChromium } from "../browser.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
@@ -60,7 +61,7 @@ const server = await createServer({
   server: { host: "127.0.0.1", port: 0, fs: { allow: [root] } },
 });
 await server.listen();
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox", "--disable-gpu"] });
+const browser = await launchChromium(chromium, "/usr/bin/chromium", ["--disable-gpu"]);
 let bench;
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 }, deviceScaleFactor: 2 });

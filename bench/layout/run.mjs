@@ -9,6 +9,7 @@ import { cpus, loadavg, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { publish } from "../docs.mjs";
+import { launchChromium } from "../browser.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
@@ -56,7 +57,7 @@ try {
   progress("building the measuring page");
   await vite.build(config);
   server = await vite.preview(config);
-  browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox", "--disable-gpu"] });
+  browser = await launchChromium(chromium, process.env.CHROMIUM ?? "/usr/bin/chromium", ["--disable-gpu"]);
   version = await browser.version();
   const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
   page.on("console", (m) => progress(`page: ${m.text()}`));

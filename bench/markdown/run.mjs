@@ -10,6 +10,7 @@ import os from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { publish } from "../docs.mjs";
+import { launchChromium } from "../browser.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
@@ -53,7 +54,7 @@ try {
   server = await vite.preview(config);
   const address = server.resolvedUrls.local[0];
   const { chromium } = requireUi("playwright-core");
-  browser = await chromium.launch({ executablePath: chromiumPath, args: ["--no-sandbox"] });
+  browser = await launchChromium(chromium, chromiumPath);
   const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
   progress(`measuring in ${await browser.version()}`);
   page.on("console", (message) => progress(`page: ${message.text()}`));

@@ -6,6 +6,7 @@ import { createRequire } from "node:module";
 import os from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { launchChromium } from "../browser.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
@@ -46,7 +47,7 @@ export async function measureConsole(chromiumPath = process.env.CHROMIUM ?? "/us
     await vite.build(config);
     server = await vite.preview(config);
     const { chromium } = requireUi("playwright-core");
-    browser = await chromium.launch({ executablePath: chromiumPath, args: ["--no-sandbox"] });
+    browser = await launchChromium(chromium, chromiumPath);
     const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
     const version = await browser.version();
     progress(`measuring the console in Chromium ${version}`);
