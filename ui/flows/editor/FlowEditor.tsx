@@ -25,6 +25,7 @@ import {
   setReview,
 } from "../graph/flowState";
 import { stepOrdinals } from "../graph/rules";
+import { nodeName } from "./cardRules";
 import { ChipPicker, type OpenPicker, type PickerKind } from "./ChipPicker";
 import { ModuleMenu } from "./ModuleMenu";
 import { NodeCard, type CardActions } from "./NodeCard";
@@ -238,7 +239,10 @@ export function FlowEditor({ store, toolbar, degraded = false, onOpenBrief }: Pr
     setGesture(null);
   };
 
-  const label = (id: string) => byId.get(id)?.label ?? id;
+  const label = (id: string) => {
+    const node = byId.get(id);
+    return node ? nodeName(node) : id;
+  };
   const removeEdge = useCallback((index: number) => store.update((s) => disconnect(s, index)), [store]);
 
   // The cards' handlers stay the same object for the editor's life, so a card redraws only when

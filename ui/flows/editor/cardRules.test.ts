@@ -3,11 +3,21 @@ import type { CatalogEntry } from "../graph/catalog";
 import type { FlowRecord } from "../flowRecord";
 import type { ModuleNode } from "../graph/flowDoc";
 import { costText } from "../graph/rules";
-import { agentFace, edgeColour, hasOnlyUnknownModels, entryIcon, entryMeta, libraryChoices, modelChips, modelGroups, moduleFigures, reviewerWord, toolEntries, usedCodes } from "./cardRules";
+import { agentFace, edgeColour, hasOnlyUnknownModels, entryIcon, entryMeta, libraryChoices, modelChips, modelGroups, moduleFigures, nodeName, reviewerWord, toolEntries, usedCodes } from "./cardRules";
 
 const model = (id: string, ep: string, c = "#111"): CatalogEntry => ({ id, code: id.toUpperCase(), name: id, role: "", icon: "neuron", c, kind: "model", ep, ctx: "—", use: 0, on: true, cost: 0.01 });
 const source = (id: string): CatalogEntry => ({ ...model(id, `${id}://x`), kind: "source" });
 const catalog = [source("canonry"), model("opus", "anthropic", "#FFC53D"), model("gpt", "openai", "#00B9AF"), model("sonnet", "anthropic", "#000"), model("llama", "in-perimeter"), model("mist", "mistral")];
+
+describe("a card's name in texts", () => {
+  it.each([
+    { node: { id: "s1", label: "Review" }, name: "Review" },
+    { node: { id: "s1" }, name: "s1" },
+    { node: { id: "s1", label: "" }, name: "" }, // an emptied label stays empty, as the card shows it
+  ])("$node.id with label $node.label is called “$name”", ({ node, name }) => {
+    expect(nodeName(node)).toBe(name);
+  });
+});
 
 describe("the model picker's groups", () => {
   it("groups models by endpoint in first-appearance order, named and coloured by their first entry", () => {

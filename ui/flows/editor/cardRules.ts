@@ -8,6 +8,9 @@ import type { IconName } from "../../shell/iconPaths";
 
 export const FALLBACK_COLOUR = "#71BEFD";
 
+/** The name a card goes by in the editor's texts: its label, else its id. */
+export const nodeName = (node: Pick<FlowNode, "id" | "label">): string => node.label ?? node.id;
+
 const GROUP_NAMES: Record<string, string> = {
   anthropic: "Claude",
   openai: "OpenAI",

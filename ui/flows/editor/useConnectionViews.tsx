@@ -7,7 +7,7 @@ import { useState, type ReactElement } from "react";
 import type { CatalogEntry } from "../graph/catalog";
 import type { Edge, FlowNode } from "../graph/flowDoc";
 import { connectionPath, type EdgeShape } from "../graph/flowEdges";
-import { edgeColour } from "./cardRules";
+import { edgeColour, nodeName } from "./cardRules";
 import { EdgeRemoveButton, FlowEdgeDot, FlowEdgePath, midpoint } from "./EdgeViews";
 
 export interface Size {
@@ -45,7 +45,7 @@ function build(from: FlowNode, to: FlowNode, a: Size, b: Size, index: number, sh
   const colour = edgeColour(to, catalog);
   const key = `${from.id}-${to.id}`;
   const at = midpoint(path.a, path.b);
-  const name = `Remove connection ${from.label ?? from.id} → ${to.label ?? to.id}`;
+  const name = `Remove connection ${nodeName(from)} → ${nodeName(to)}`;
   return {
     from,
     to,
