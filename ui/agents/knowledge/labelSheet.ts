@@ -39,7 +39,7 @@ export class LabelSheet {
       return;
     }
     // Stamped on whole device pixels: a stamp that falls between pixels is resampled, which costs
-    // a software rasteriser about half as much again as a plain copy.
+    // a software rasteriser about twice as much as a plain copy.
     const left = Math.round((x - slot.w / 2) * ratio) / ratio;
     const top = Math.round(y * ratio) / ratio;
     ctx.drawImage(this.sheet, slot.sx, slot.sy, slot.w * ratio, slot.h * ratio, left, top, slot.w, slot.h);
