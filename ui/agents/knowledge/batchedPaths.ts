@@ -25,6 +25,12 @@ export class ScreenPoints {
   }
 }
 
+/** The device pixels per canvas pixel of a context scaled by the device pixel ratio. */
+export const canvasRatio = (ctx: CanvasRenderingContext2D): number => Math.abs(ctx.getTransform().a) || 1;
+
+/** `v` (canvas pixels) moved to the nearest whole device pixel. */
+export const onDevicePixel = (v: number, ratio: number): number => Math.round(v * ratio) / ratio;
+
 export interface LinkStyle {
   opacity: number;
   width: number;
@@ -62,7 +68,7 @@ export function strokeBatched(
     batch.pairs.push(link);
   }
   const { xs, ys } = at;
-  const ratio = Math.abs(ctx.getTransform().a) || 1;
+  const ratio = canvasRatio(ctx);
   for (const batch of batches.values()) {
     const s = deviceStroke(batch.style, ratio);
     ctx.strokeStyle = `rgba(140,180,220,${s.opacity})`;

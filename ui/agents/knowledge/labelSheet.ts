@@ -1,6 +1,7 @@
 // Labels rendered once into one bitmap and stamped from it each frame: copying a few pixels is
 // far cheaper than rastering a run of text, and one source image serves every label. The text
 // is drawn with fillText, so a title is always text, never markup.
+import { canvasRatio, onDevicePixel } from "./batchedPaths";
 
 interface Slot {
   sx: number;
@@ -27,7 +28,7 @@ export class LabelSheet {
 
   /** Draws label i centred on x with its top at y; falls back to fillText without a sheet. */
   draw(ctx: CanvasRenderingContext2D, i: number, x: number, y: number): void {
-    const ratio = Math.abs(ctx.getTransform().a) || 1;
+    const ratio = canvasRatio(ctx);
     if (ratio !== this.ratio) this.build(ratio);
     const slot = this.slots[i];
     if (!this.sheet || !slot) {
@@ -40,9 +41,7 @@ export class LabelSheet {
     }
     // Stamped on whole device pixels: a stamp that falls between pixels is resampled, which costs
     // a software rasteriser about twice as much as a plain copy.
-    const left = Math.round((x - slot.w / 2) * ratio) / ratio;
-    const top = Math.round(y * ratio) / ratio;
-    ctx.drawImage(this.sheet, slot.sx, slot.sy, slot.w * ratio, slot.h * ratio, left, top, slot.w, slot.h);
+    ctx.drawImage(this.sheet, slot.sx, slot.sy, slot.w * ratio, slot.h * ratio, onDevicePixel(x - slot.w / 2, ratio), onDevicePixel(y, ratio), slot.w, slot.h);
   }
 
   private build(ratio: number): void {

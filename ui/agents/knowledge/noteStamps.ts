@@ -2,6 +2,7 @@
 // small bitmap — glow, dot and a hub's outline — and copied onto whole device pixels every frame.
 // A software rasteriser copies a few hundred such stamps in about half the time it takes to fill
 // the same circles as paths, frame after frame.
+import { canvasRatio, onDevicePixel } from "./batchedPaths";
 
 const HUB = "106,156,204";
 const NOTE = "95,160,216";
@@ -48,7 +49,7 @@ export class NoteStamps {
 
   /** Draws a note of `radius` (canvas pixels) centred on (x, y), at the context's alpha. */
   draw(ctx: CanvasRenderingContext2D, x: number, y: number, radius: number, hub: boolean): void {
-    const ratio = Math.abs(ctx.getTransform().a) || 1;
+    const ratio = canvasRatio(ctx);
     if (ratio !== this.ratio || this.stamps.size > MOST_STAMPS) {
       for (const stamp of this.stamps.values()) if (stamp && "close" in stamp) stamp.close();
       this.stamps.clear();
@@ -77,7 +78,7 @@ export class NoteStamps {
     }
     // The stamp's centre is a pixel corner; so is the point it lands on.
     const half = stamp.width / 2 / ratio;
-    ctx.drawImage(stamp, Math.round(x * ratio) / ratio - half, Math.round(y * ratio) / ratio - half, stamp.width / ratio, stamp.height / ratio);
+    ctx.drawImage(stamp, onDevicePixel(x, ratio) - half, onDevicePixel(y, ratio) - half, stamp.width / ratio, stamp.height / ratio);
   }
 
   private paint(radius: number, hub: boolean, ratio: number): HTMLCanvasElement | null {
