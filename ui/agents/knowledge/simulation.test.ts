@@ -113,6 +113,47 @@ describe("forces", () => {
     for (const b of sim.bodies) expect(Number.isFinite(b.x)).toBe(true);
   });
 
+  it("two notes closer than touching repel as if touching, instead of flinging each other away", () => {
+    const still = { ...VAULT, drift: () => [0, 0] as const, centrePull: 0 };
+    const sim = createSimulation([4, 4], [], still);
+    sim.bodies[0] = body(0, 0, 4);
+    sim.bodies[1] = body(0.1, 0, 4);
+    step(sim);
+    expect(sim.bodies[1].vx).toBeCloseTo(1500 / 64, 9);
+    expect(sim.bodies[0].vx).toBeCloseTo(-1500 / 64, 9);
+  });
+
+  it.each([
+    ["vault", VAULT, (hub: boolean, degree: number) => vaultRadius(hub, degree)],
+    ["atlas", ATLAS, (_hub: boolean, degree: number) => atlasRadius(degree, 40)],
+  ] as const)("a crowded %s settles and stays together", (_name, constants, radius) => {
+    // 200 bodies, a few hubs and about 370 links, as a large vault has.
+    const n = 200;
+    let seed = 7;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+    const links: [number, number][] = [];
+    for (let i = 1; i < n; i++) links.push([i, next() < 0.5 ? Math.floor(next() * 6) : Math.floor(next() * i)]);
+    while (links.length < 370) {
+      const a = Math.floor(next() * n);
+      const b = Math.floor(next() * n);
+      if (a !== b) links.push([a, b]);
+    }
+    const degree = new Array<number>(n).fill(0);
+    for (const [a, b] of links) (degree[a]++, degree[b]++);
+    const sim = createSimulation(degree.map((d, i) => radius(i < 6, d)), links, constants);
+    warmUp(sim);
+    let farthest = 0;
+    let lastMove = 0;
+    for (let i = 0; i < 600; i++) {
+      const before = sim.bodies.map((b) => [b.x, b.y] as const);
+      step(sim);
+      for (const b of sim.bodies) farthest = Math.max(farthest, Math.hypot(b.x, b.y));
+      lastMove = sim.bodies.reduce((sum, b, k) => sum + Math.hypot(b.x - before[k]![0], b.y - before[k]![1]), 0) / n;
+    }
+    expect(farthest).toBeLessThan(1500);
+    expect(lastMove).toBeLessThan(1);
+  });
+
   it("settles a linked chain near the rest length", () => {
     const sim = createSimulation([5, 5], [[0, 1]], VAULT);
     warmUp(sim);

@@ -173,7 +173,11 @@ export function step(sim: Simulation): void {
       let d2 = dx * dx + dy * dy;
       if (d2 === 0) d2 = 1;
       const d = Math.sqrt(d2);
-      const f = c.repulsion / d2;
+      // Two bodies closer than touching repel as if touching: the force grows without bound as
+      // they meet, and one close pass used to fling both thousands of units away, so a crowded
+      // graph never settled.
+      const touching = (a.r + b.r) * (a.r + b.r);
+      const f = c.repulsion / Math.max(d2, touching);
       const fx = (f * dx) / d;
       const fy = (f * dy) / d;
       a.vx -= fx;
