@@ -2,12 +2,12 @@
 // then runs the live loop (one step and one drawing per display frame) on a 1280 × 800 canvas
 // right after the warm-up, counting frames. Results land on window.__forceBench.
 import { ScreenPoints } from "../../ui/agents/knowledge/batchedPaths";
-import { atlasLabels, drawAtlas } from "../../ui/agents/knowledge/drawAtlas";
-import { drawVault, vaultLabels } from "../../ui/agents/knowledge/drawVault";
+import { atlasLabels, drawAtlas, prepareAtlas } from "../../ui/agents/knowledge/drawAtlas";
+import { drawVault, prepareVault, vaultLabels } from "../../ui/agents/knowledge/drawVault";
 import { NoteStamps } from "../../ui/agents/knowledge/noteStamps";
 import type { Frame } from "../../ui/agents/knowledge/ForceCanvas";
 import type { AgentAtlasDoc, KnowledgeGraph } from "../../ui/agents/knowledge/records";
-import { ATLAS, VAULT, atlasRadius, createSimulation, degrees, fit, resolveLinks, step, vaultRadius, warmUp, type Simulation, type View } from "../../ui/agents/knowledge/simulation";
+import { ATLAS, VAULT, WARM_UP_FRAMES, WarmUp, atlasRadius, createSimulation, degrees, fit, resolveLinks, step, vaultRadius, warmUp, type Simulation, type View } from "../../ui/agents/knowledge/simulation";
 import { CanvasGrid } from "../../ui/agents/knowledge/canvasGrid";
 import { neighbourhood, vaultGrid, type Grid } from "../../ui/agents/knowledge/vaultRules";
 
@@ -53,7 +53,7 @@ function timeSteps(make: () => Simulation) {
   return { bodies: sim.bodies.length, links: sim.links.length, warmUp: median(warmUps), stepMedian: median(perStep), stepWorst: Math.max(...perStep) };
 }
 
-type Frames = { fps: number; workMedian: number; workP95: number; longFrames: number };
+type Frames = { fps: number; workMedian: number; workP95: number; longFrames: number; firstDrawing?: number };
 
 function stage(): CanvasRenderingContext2D {
   const canvas = document.getElementById("stage") as HTMLCanvasElement;
@@ -64,18 +64,38 @@ function stage(): CanvasRenderingContext2D {
   return ctx;
 }
 
-function liveLoop(sim: Simulation, draw: (f: Frame) => void, seconds: number, grid?: (v: View) => Grid | null): Promise<Frames> {
+const nextFrame = () => new Promise<number>((done) => requestAnimationFrame(done));
+
+/**
+ * As the live canvas runs: the warm-up spread over the first frames, the canvas cleared and
+ * nothing drawn; at its end the view fitted, the grid shown and the drawing prepared; then one
+ * step and one drawing per frame, which are measured.
+ */
+async function liveLoop(sim: Simulation, draw: (f: Frame) => void, seconds: number, prepare: (f: Frame) => void, grid?: (v: View) => Grid | null): Promise<Frames> {
   const ctx = stage();
-  warmUp(sim);
-  const view = fit(sim.bodies, W, H, sim.constants);
+  const started = performance.now();
   const background = new CanvasGrid(ctx.canvas);
-  return frameLoop(() => {
+  const warming = new WarmUp(sim, WARM_UP_FRAMES);
+  let view = fit(sim.bodies, W, H, sim.constants);
+  const frame = (): Frame => ({ ctx, sim, view, width: W, height: H, hover: -1, selected: 0 });
+  while (!warming.done) {
+    if (warming.advance()) {
+      view = fit(sim.bodies, W, H, sim.constants);
+      background.show(grid?.(view) ?? null);
+      prepare(frame());
+    }
+    ctx.clearRect(0, 0, W, H);
+    await nextFrame();
+  }
+  let firstDrawing = 0;
+  const frames = await frameLoop(() => {
     step(sim);
-    // As the live canvas does: the grid is the element's background, set when it changes.
     background.show(grid?.(view) ?? null);
     ctx.clearRect(0, 0, W, H);
-    draw({ ctx, sim, view, width: W, height: H, hover: -1, selected: 0 });
+    draw(frame());
+    firstDrawing ||= performance.now() - started;
   }, seconds);
+  return { ...frames, firstDrawing };
 }
 
 /** The floor of this machine: the same canvas cleared every frame with one small square drawn on it. */
@@ -115,12 +135,12 @@ async function main() {
   const steps = { vault: timeSteps(() => vaultSim(vault)), atlas: timeSteps(() => atlasSim(atlas)) };
   const vs = vaultSim(vault);
   const vaultScene = { hubs: vault.notes.map((n) => n.hub), labels: vaultLabels(vault.notes.map((n) => n.title)), points: new ScreenPoints(), stamps: new NoteStamps(), matches: null, near: (f: number) => neighbourhood(f, vs.links) };
-  const vaultFrames = await liveLoop(vs, (f) => drawVault(f, vaultScene), 4, (v) => vaultGrid(v, W, H));
+  const vaultFrames = await liveLoop(vs, (f) => drawVault(f, vaultScene), 4, (f) => prepareVault(f, vaultScene), (v) => vaultGrid(v, W, H));
   const as = atlasSim(atlas);
   const atlasScene = { colours: atlas.nodes.map(() => "#71BEFD"), labels: atlasLabels(atlas.nodes.map((n) => n.id)), points: new ScreenPoints(), near: (f: number) => neighbourhood(f, as.links) };
-  const atlasFrames = await liveLoop(as, (f) => drawAtlas(f, atlasScene), 4);
+  const atlasFrames = await liveLoop(as, (f) => drawAtlas(f, atlasScene), 4, (f) => prepareAtlas(f, atlasScene));
   const bare = await bareLoop(4);
-  window.__forceBench = { steps, frames: { vault: vaultFrames, atlas: atlasFrames, bare } };
+  window.__forceBench = { steps, warmUpFrames: WARM_UP_FRAMES, frames: { vault: vaultFrames, atlas: atlasFrames, bare } };
 }
 
 const wait = (): void => {

@@ -78,15 +78,15 @@ if (bench.error) throw new Error(bench.error);
 
 const ms = (v) => `${v.toFixed(3)} ms`;
 const row = (name, s, f) =>
-  `| ${name} | ${s.bodies} / ${s.links} | ${ms(s.stepMedian)} | ${ms(s.stepWorst)} | ${s.warmUp.toFixed(1)} ms | ${f.fps.toFixed(1)} | ${f.workMedian.toFixed(2)} / ${f.workP95.toFixed(2)} ms | ${f.longFrames} |`;
+  `| ${name} | ${s.bodies} / ${s.links} | ${ms(s.stepMedian)} | ${ms(s.stepWorst)} | ${s.warmUp.toFixed(1)} ms | ${f.firstDrawing.toFixed(0)} ms | ${f.fps.toFixed(1)} | ${f.workMedian.toFixed(2)} / ${f.workP95.toFixed(2)} ms | ${f.longFrames} |`;
 const slowest = Math.min(bench.frames.vault.fps, bench.frames.atlas.fps);
 const section = `## Force layout
 
 \`bench/force/run.sh\` on ${cpus()[0]?.model ?? "unknown CPU"} (${cpus().length} cores), Chromium (headless, no GPU), ${new Date().toISOString().slice(0, 10)}.
-The knowledge vault's and the agent atlas's simulation on the devservice's seeded data (the 200-note vault of architecture-lead, the atlas of every seeded agent). Step times: 5 runs of the warm-up and then 600 further steps timed together. Frames: 4 s of the live loop (one step and one drawing per display frame, labels included) on a 1280 × 800 canvas at device pixel ratio 2, right after the warm-up; a long frame is a gap over 25 ms.
+The knowledge vault's and the agent atlas's simulation on the devservice's seeded data (the 200-note vault of architecture-lead, the atlas of every seeded agent). Step times: 5 runs of the warm-up and then 600 further steps timed together. Frames: 4 s of the live loop (one step and one drawing per display frame, labels included) on a 1280 × 800 canvas at device pixel ratio 2, from its first drawing. As in the views, the warm-up is spread over the canvas's first ${bench.warmUpFrames} frames, cleared and empty (a new canvas's first frames are several times slower than the rest while the browser sets up its buffers), so the first drawing comes that much later: "first drawing" is the time from the canvas's start to it, warm-up included. A long frame is a gap over 25 ms.
 
-| view | bodies / links | step (median of 5 runs) | step (worst run) | warm-up (before the first drawing) | frames per second | work per frame median / p95 | long frames |
-|---|---:|---:|---:|---:|---:|---:|---:|
+| view | bodies / links | step (median of 5 runs) | step (worst run) | warm-up (its steps alone) | first drawing | frames per second | work per frame median / p95 | long frames |
+|---|---:|---:|---:|---:|---:|---:|---:|---:|
 ${row("vault", bench.steps.vault, bench.frames.vault)}
 ${row("atlas", bench.steps.atlas, bench.frames.atlas)}
 

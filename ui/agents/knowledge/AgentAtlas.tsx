@@ -5,7 +5,7 @@ import { useNavigate } from "react-router";
 import { QueryView } from "../../core/QueryView";
 import { LENSES, lensColour, legend, type Lens } from "./atlasRules";
 import { ScreenPoints } from "./batchedPaths";
-import { atlasLabels, drawAtlas } from "./drawAtlas";
+import { atlasLabels, drawAtlas, prepareAtlas } from "./drawAtlas";
 import { ForceCanvas, type CanvasControl, type Frame } from "./ForceCanvas";
 import { agentDisplayName, agentInitials, modelAlias, scopeLabel } from "../display";
 import { useAgentAtlas } from "./queries";
@@ -70,6 +70,7 @@ function AtlasBody({ atlas, lens, onOpen }: { atlas: AgentAtlasDoc; lens: Lens; 
   const scene = useMemo(() => ({ ...drawing, colours, near: (focus: number) => neighbourhood(focus, sim.links) }), [drawing, colours, sim]);
   // A new lens changes only the colours: the simulation keeps running as it is.
   const draw = useCallback((frame: Frame) => drawAtlas(frame, scene), [scene]);
+  const prepare = useCallback((frame: Frame) => prepareAtlas(frame, scene), [scene]);
   const index = useMemo(() => new Map(ids.map((id, i) => [id, i])), [ids]);
   const select = (i: number, centre: boolean) => {
     setSelected(i);
@@ -106,6 +107,7 @@ function AtlasBody({ atlas, lens, onOpen }: { atlas: AgentAtlasDoc; lens: Lens; 
           selected={selected}
           onSelect={(i) => select(i, false)}
           draw={draw}
+          prepare={prepare}
           controlRef={control}
           label={`Network of ${atlas.nodes.length} agents; the agent list reaches every agent.`}
           className="kv__canvas"

@@ -1,5 +1,5 @@
-// A live force-directed canvas: warms the simulation up, fits it, then steps and
-// draws once per display frame; pressing grabs a body or pans, the wheel zooms
+// A live force-directed canvas: warms the simulation up over its first frames, fits it, then
+// steps and draws once per display frame; pressing grabs a body or pans, the wheel zooms
 // about the pointer. The view owns what the bodies mean and how they look.
 import { useEffect, useRef, type MutableRefObject } from "react";
 import { useLatest } from "../../chat/useLatest";
@@ -14,7 +14,8 @@ import {
   startPress,
   step,
   toWorld,
-  warmUp,
+  WARM_UP_FRAMES,
+  WarmUp,
   wheelZoom,
   type Press,
   type Simulation,
@@ -47,6 +48,8 @@ export interface ForceCanvasProps {
   /** Hover changes; the view uses them for its focus. */
   onHover?(index: number): void;
   draw(frame: Frame): void;
+  /** Work for the first drawing done before it, once the warm-up is over (its bitmaps, say). */
+  prepare?(frame: Frame): void;
   /** The grid behind the bodies for a view, if the view has one. */
   grid?(view: View, width: number, height: number): Grid | null;
   controlRef: MutableRefObject<CanvasControl | null>;
@@ -56,9 +59,9 @@ export interface ForceCanvasProps {
 
 const MAX_PIXEL_RATIO = 2;
 
-export function ForceCanvas({ sim, selected, onSelect, onHover, draw, grid, controlRef, label, className }: ForceCanvasProps) {
+export function ForceCanvas({ sim, selected, onSelect, onHover, draw, prepare, grid, controlRef, label, className }: ForceCanvasProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
-  const latest = useLatest({ selected, onSelect, onHover, draw, grid });
+  const latest = useLatest({ selected, onSelect, onHover, draw, prepare, grid });
 
   useEffect(() => {
     const canvas = canvasRef.current;
@@ -67,7 +70,8 @@ export function ForceCanvas({ sim, selected, onSelect, onHover, draw, grid, cont
     const c = sim.constants;
     let width = canvas.clientWidth || 800;
     let height = canvas.clientHeight || 600;
-    warmUp(sim);
+    // Nothing is drawn until the warm-up is over; the view is fitted again then.
+    const warming = new WarmUp(sim, WARM_UP_FRAMES);
     const state: CanvasControl = {
       view: fit(sim.bodies, width, height, c),
       width,
@@ -94,12 +98,23 @@ export function ForceCanvas({ sim, selected, onSelect, onHover, draw, grid, cont
     };
     resize();
 
+    const frameOf = (context: CanvasRenderingContext2D): Frame => ({ ctx: context, sim, view: state.view, width, height, hover, selected: latest.current.selected });
     const tick = () => {
-      step(sim);
-      background.show(latest.current.grid?.(state.view, width, height) ?? null);
-      if (ctx) {
-        ctx.clearRect(0, 0, width, height);
-        latest.current.draw({ ctx, sim, view: state.view, width, height, hover, selected: latest.current.selected });
+      if (!warming.done) {
+        if (warming.advance()) {
+          state.refit();
+          background.show(latest.current.grid?.(state.view, width, height) ?? null);
+          if (ctx) latest.current.prepare?.(frameOf(ctx));
+        }
+        // Cleared all the same: the canvas's first, slow frames pass while it is still empty.
+        ctx?.clearRect(0, 0, width, height);
+      } else {
+        step(sim);
+        background.show(latest.current.grid?.(state.view, width, height) ?? null);
+        if (ctx) {
+          ctx.clearRect(0, 0, width, height);
+          latest.current.draw(frameOf(ctx));
+        }
       }
       frame = requestAnimationFrame(tick);
     };

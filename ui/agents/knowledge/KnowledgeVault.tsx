@@ -5,7 +5,7 @@ import { useNavigate } from "react-router";
 import { QueryView } from "../../core/QueryView";
 import { ForceCanvas, type CanvasControl, type Frame } from "./ForceCanvas";
 import { ScreenPoints } from "./batchedPaths";
-import { drawVault, vaultLabels } from "./drawVault";
+import { drawVault, prepareVault, vaultLabels } from "./drawVault";
 import { NoteStamps } from "./noteStamps";
 import { agentDisplayName } from "../display";
 import { useKnowledgeGraph } from "./queries";
@@ -93,6 +93,7 @@ function VaultBody({ graph, search }: { graph: KnowledgeGraph; search: string })
     [graph, sim, drawing, matchKey],
   );
   const draw = useCallback((frame: Frame) => drawVault(frame, scene), [scene]);
+  const prepare = useCallback((frame: Frame) => prepareVault(frame, scene), [scene]);
 
   const select = (i: number, centre: boolean) => {
     setSelected(i);
@@ -157,6 +158,7 @@ function VaultBody({ graph, search }: { graph: KnowledgeGraph; search: string })
           selected={selected}
           onSelect={(i) => select(i, false)}
           draw={draw}
+          prepare={prepare}
           grid={vaultGrid}
           controlRef={control}
           label={`Network of ${plural(graph.notes.length, "note")}; the folder list reaches every note.`}

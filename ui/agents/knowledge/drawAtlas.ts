@@ -2,7 +2,7 @@
 // fillText: text, never markup.
 import { atlasBodyOpacity, atlasLinkStyle } from "./atlasRules";
 import type { Frame } from "./ForceCanvas";
-import { strokeBatched, ScreenPoints } from "./batchedPaths";
+import { canvasRatio, strokeBatched, ScreenPoints } from "./batchedPaths";
 import { LabelSheet } from "./labelSheet";
 import { drawnRadius } from "./simulation";
 import { labelShown } from "./vaultRules";
@@ -18,6 +18,11 @@ export interface AtlasScene {
 
 /** The label sheet of the atlas's display names. */
 export const atlasLabels = (names: readonly string[]) => new LabelSheet(names, "12px Inter, system-ui, sans-serif", "#dbe4ef", 12);
+
+/** Paints what the first drawing needs, before it: the names' sheet. */
+export function prepareAtlas({ ctx }: Frame, scene: AtlasScene): void {
+  scene.labels.prepare(canvasRatio(ctx));
+}
 
 export function drawAtlas({ ctx, sim, view, width, height, selected, hover }: Frame, scene: AtlasScene): void {
   const focus = hover >= 0 ? hover : selected;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { deviceStroke, ScreenPoints } from "./batchedPaths";
-import { drawVault, vaultLabels } from "./drawVault";
+import { drawVault, prepareVault, vaultLabels } from "./drawVault";
 import { NoteStamps } from "./noteStamps";
 import { VAULT, createSimulation, toScreen, type LinkPair, type View } from "./simulation";
 import { neighbourhood } from "./vaultRules";
@@ -56,6 +56,32 @@ function frameOf(notes: number, hubEvery: number, opts: { hover?: number; matche
   const stamped = rec.calls.filter(([n, args]) => n === "drawImage" && stamps.includes(args[0] as HTMLCanvasElement));
   return { ...rec, sim, stamps, stamped };
 }
+
+describe("prepareVault", () => {
+  it.each([0.5, 1.3, 2.4])("paints every stamp the first drawing needs beforehand (scale %s): the drawing paints none", (scale) => {
+    const radii = [3.4, 4, 6, 7.2, 9.5, 3.4];
+    const sim = createSimulation(radii, [[0, 1]], VAULT);
+    const painted: number[] = [];
+    const makeCanvas = (size: number) => {
+      painted.push(size);
+      return { width: size, height: size, getContext: () => recorder().ctx } as unknown as HTMLCanvasElement;
+    };
+    const scene = {
+      hubs: radii.map((_, i) => i === 2),
+      labels: vaultLabels(radii.map((_, i) => `note ${i}`)),
+      matches: null,
+      near: () => new Set<number>(),
+      points: new ScreenPoints(),
+      stamps: new NoteStamps(makeCanvas),
+    };
+    const frame = { ctx: recorder().ctx, sim, view: { scale, tx: 0, ty: 0 }, width: 800, height: 600, hover: -1, selected: -1 };
+    prepareVault(frame, scene);
+    const before = painted.length;
+    expect(before).toBeGreaterThan(1);
+    drawVault(frame, scene);
+    expect(painted).toHaveLength(before);
+  });
+});
 
 describe("drawVault", () => {
   it("stamps every note from a bitmap painted once per look, filling no circle per frame", () => {

@@ -2,7 +2,7 @@
 // vaultGrid). Titles are drawn from a label sheet made with fillText: text, never markup. Notes
 // are stamped from a bitmap per look (noteStamps).
 import type { Frame } from "./ForceCanvas";
-import { strokeBatched, ScreenPoints } from "./batchedPaths";
+import { canvasRatio, strokeBatched, ScreenPoints } from "./batchedPaths";
 import { LabelSheet } from "./labelSheet";
 import type { NoteStamps } from "./noteStamps";
 import { drawnRadius } from "./simulation";
@@ -26,6 +26,14 @@ export const VAULT_LABEL_FONT = "11px Inter, system-ui, sans-serif";
 
 /** The label sheet of a vault's note titles. */
 export const vaultLabels = (titles: readonly string[]) => new LabelSheet(titles.map(labelText), VAULT_LABEL_FONT, "#dbe4ef", 11);
+
+/** Paints what the first drawing needs, before it: the labels' sheet and each note's stamp. */
+export function prepareVault({ ctx, sim, view }: Frame, scene: VaultScene): void {
+  const ratio = canvasRatio(ctx);
+  scene.labels.prepare(ratio);
+  const factor = drawnRadius(1, view.scale, sim.constants);
+  sim.bodies.forEach((body, i) => scene.stamps.prepare(ratio, body.r * factor, scene.hubs[i]!));
+}
 
 export function drawVault({ ctx, sim, view, width, height, hover, selected }: Frame, scene: VaultScene): void {
   const focus = hover >= 0 ? hover : selected;

@@ -15,7 +15,8 @@ const SHEET_WIDTH = 2048;
 const PAD = 2;
 
 export class LabelSheet {
-  private sheet: ImageBitmap | null = null;
+  /** The sheet as a canvas, then as a bitmap (the cheaper source) once that is ready. */
+  private sheet: HTMLCanvasElement | ImageBitmap | null = null;
   private slots: Slot[] = [];
   private ratio = 0;
 
@@ -26,10 +27,15 @@ export class LabelSheet {
     private readonly sizePx: number,
   ) {}
 
+  /** Renders the sheet for `ratio` device pixels per canvas pixel, unless it is already. */
+  prepare(ratio: number): void {
+    if (ratio !== this.ratio) this.build(ratio);
+  }
+
   /** Draws label i centred on x with its top at y; falls back to fillText without a sheet. */
   draw(ctx: CanvasRenderingContext2D, i: number, x: number, y: number): void {
     const ratio = canvasRatio(ctx);
-    if (ratio !== this.ratio) this.build(ratio);
+    this.prepare(ratio);
     const slot = this.slots[i];
     if (!this.sheet || !slot) {
       ctx.font = this.font;
@@ -47,7 +53,7 @@ export class LabelSheet {
   private build(ratio: number): void {
     this.ratio = ratio;
     this.slots = [];
-    this.sheet?.close();
+    if (this.sheet && "close" in this.sheet) this.sheet.close();
     this.sheet = null;
     if (typeof document === "undefined") return;
     const canvas = document.createElement("canvas");
@@ -79,11 +85,12 @@ export class LabelSheet {
     ctx.fillStyle = this.colour;
     places.forEach((p, i) => ctx.fillText(this.texts[i]!, p.sx / ratio + p.w / 2, p.sy / ratio + PAD / 2));
     this.slots = places;
-    // A bitmap is the cheapest source to stamp from; until it is ready, labels are drawn as text.
+    this.sheet = canvas;
+    // A bitmap is the cheapest source to stamp from; until it is ready, the canvas serves.
     if (typeof createImageBitmap !== "function") return;
     void createImageBitmap(canvas).then(
       (bitmap) => {
-        if (this.ratio === ratio) this.sheet = bitmap;
+        if (this.sheet === canvas) this.sheet = bitmap;
         else bitmap.close();
       },
       () => undefined,

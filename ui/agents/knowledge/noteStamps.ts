@@ -47,9 +47,25 @@ export class NoteStamps {
 
   constructor(private readonly makeCanvas: MakeCanvas = newCanvas) {}
 
+  /** Paints the stamp a note of `radius` (canvas pixels) will be drawn from, unless it is already. */
+  prepare(ratio: number, radius: number, hub: boolean): void {
+    this.stampFor(ratio, radius, hub);
+  }
+
   /** Draws a note of `radius` (canvas pixels) centred on (x, y), at the context's alpha. */
   draw(ctx: CanvasRenderingContext2D, x: number, y: number, radius: number, hub: boolean): void {
     const ratio = canvasRatio(ctx);
+    const stamp = this.stampFor(ratio, radius, hub);
+    if (!stamp) {
+      paintNote(ctx, x, y, radius, hub);
+      return;
+    }
+    // The stamp's centre is a pixel corner; so is the point it lands on.
+    const half = stamp.width / 2 / ratio;
+    ctx.drawImage(stamp, onDevicePixel(x, ratio) - half, onDevicePixel(y, ratio) - half, stamp.width / ratio, stamp.height / ratio);
+  }
+
+  private stampFor(ratio: number, radius: number, hub: boolean): HTMLCanvasElement | ImageBitmap | null {
     if (ratio !== this.ratio || this.stamps.size > MOST_STAMPS) {
       for (const stamp of this.stamps.values()) if (stamp && "close" in stamp) stamp.close();
       this.stamps.clear();
@@ -72,13 +88,7 @@ export class NoteStamps {
           () => undefined,
         );
     }
-    if (!stamp) {
-      paintNote(ctx, x, y, radius, hub);
-      return;
-    }
-    // The stamp's centre is a pixel corner; so is the point it lands on.
-    const half = stamp.width / 2 / ratio;
-    ctx.drawImage(stamp, onDevicePixel(x, ratio) - half, onDevicePixel(y, ratio) - half, stamp.width / ratio, stamp.height / ratio);
+    return stamp;
   }
 
   private paint(radius: number, hub: boolean, ratio: number): HTMLCanvasElement | null {

@@ -16,6 +16,7 @@ import {
   toWorld,
   vaultRadius,
   warmUp,
+  WarmUp,
   wheelZoom,
   zoomAbout,
   type Body,
@@ -139,7 +140,10 @@ describe("forces", () => {
       if (a !== b) links.push([a, b]);
     }
     const degree = new Array<number>(n).fill(0);
-    for (const [a, b] of links) (degree[a]++, degree[b]++);
+    for (const [a, b] of links) {
+      degree[a]++;
+      degree[b]++;
+    }
     const sim = createSimulation(degree.map((d, i) => radius(i < 6, d)), links, constants);
     warmUp(sim);
     let farthest = 0;
@@ -162,6 +166,37 @@ describe("forces", () => {
     const d = Math.hypot(a.x - b.x, a.y - b.y);
     expect(d).toBeGreaterThan(96);
     expect(d).toBeLessThan(200);
+  });
+});
+
+describe("warm-up over frames", () => {
+  it.each([
+    { steps: 280, frames: 4, perFrame: [70, 70, 70, 70] },
+    { steps: 280, frames: 3, perFrame: [94, 94, 92] },
+    { steps: 280, frames: 1, perFrame: [280] },
+    { steps: 5, frames: 8, perFrame: [1, 1, 1, 1, 1] },
+  ])("$steps steps over $frames frames: $perFrame, ending where the warm-up at once ends", ({ steps, frames, perFrame }) => {
+    const constants = { ...VAULT, warmUpSteps: steps };
+    const spread = createSimulation([4, 5, 6], [[0, 1]], constants);
+    const atOnce = createSimulation([4, 5, 6], [[0, 1]], constants);
+    warmUp(atOnce);
+    const warming = new WarmUp(spread, frames);
+    const done: number[] = [];
+    let clock = spread.t;
+    while (!warming.done) {
+      warming.advance();
+      done.push((spread.t - clock) / 16);
+      clock = spread.t;
+    }
+    expect(done).toEqual(perFrame);
+    expect(spread.bodies).toEqual(atOnce.bodies);
+    expect(warming.advance()).toBe(true);
+    expect(spread.t).toBe(atOnce.t);
+  });
+
+  it("is over at once without warm-up steps", () => {
+    const sim = createSimulation([4], [], { ...VAULT, warmUpSteps: 0 });
+    expect(new WarmUp(sim, 4).done).toBe(true);
   });
 });
 
