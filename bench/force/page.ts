@@ -7,8 +7,9 @@ import { drawVault, prepareVault, vaultLabels } from "../../ui/agents/knowledge/
 import { NoteStamps } from "../../ui/agents/knowledge/noteStamps";
 import type { Frame } from "../../ui/agents/knowledge/ForceCanvas";
 import type { AgentAtlasDoc, KnowledgeGraph } from "../../ui/agents/knowledge/records";
-import { ATLAS, VAULT, WARM_UP_FRAMES, WarmUp, atlasRadius, createSimulation, degrees, fit, resolveLinks, step, vaultRadius, warmUp, type Simulation, type View } from "../../ui/agents/knowledge/simulation";
+import { ATLAS, VAULT, atlasRadius, createSimulation, degrees, fit, resolveLinks, step, vaultRadius, warmUp, type Simulation, type View } from "../../ui/agents/knowledge/simulation";
 import { CanvasGrid } from "../../ui/agents/knowledge/canvasGrid";
+import { SETTLE_FRAMES, WARM_UP_FRAMES, WarmUp } from "../../ui/agents/knowledge/warmUpFrames";
 import { neighbourhood, vaultGrid, type Grid } from "../../ui/agents/knowledge/vaultRules";
 
 declare global {
@@ -68,8 +69,8 @@ const nextFrame = () => new Promise<number>((done) => requestAnimationFrame(done
 
 /**
  * As the live canvas runs: the warm-up spread over the first frames, the canvas cleared and
- * nothing drawn; at its end the view fitted, the grid shown and the drawing prepared; then one
- * step and one drawing per frame, which are measured.
+ * nothing drawn; at its end the view fitted, the grid shown and the drawing prepared; a few more
+ * empty frames; then one step and one drawing per frame, which are measured.
  */
 async function liveLoop(sim: Simulation, draw: (f: Frame) => void, seconds: number, prepare: (f: Frame) => void, grid?: (v: View) => Grid | null): Promise<Frames> {
   const ctx = stage();
@@ -84,6 +85,10 @@ async function liveLoop(sim: Simulation, draw: (f: Frame) => void, seconds: numb
       background.show(grid?.(view) ?? null);
       prepare(frame());
     }
+    ctx.clearRect(0, 0, W, H);
+    await nextFrame();
+  }
+  for (let i = 0; i < SETTLE_FRAMES; i++) {
     ctx.clearRect(0, 0, W, H);
     await nextFrame();
   }
@@ -140,7 +145,7 @@ async function main() {
   const atlasScene = { colours: atlas.nodes.map(() => "#71BEFD"), labels: atlasLabels(atlas.nodes.map((n) => n.id)), points: new ScreenPoints(), near: (f: number) => neighbourhood(f, as.links) };
   const atlasFrames = await liveLoop(as, (f) => drawAtlas(f, atlasScene), 4, (f) => prepareAtlas(f, atlasScene));
   const bare = await bareLoop(4);
-  window.__forceBench = { steps, warmUpFrames: WARM_UP_FRAMES, frames: { vault: vaultFrames, atlas: atlasFrames, bare } };
+  window.__forceBench = { steps, warmUpFrames: WARM_UP_FRAMES, settleFrames: SETTLE_FRAMES, frames: { vault: vaultFrames, atlas: atlasFrames, bare } };
 }
 
 const wait = (): void => {

@@ -83,7 +83,7 @@ const slowest = Math.min(bench.frames.vault.fps, bench.frames.atlas.fps);
 const section = `## Force layout
 
 \`bench/force/run.sh\` on ${cpus()[0]?.model ?? "unknown CPU"} (${cpus().length} cores), Chromium (headless, no GPU), ${new Date().toISOString().slice(0, 10)}.
-The knowledge vault's and the agent atlas's simulation on the devservice's seeded data (the 200-note vault of architecture-lead, the atlas of every seeded agent). Step times: 5 runs of the warm-up and then 600 further steps timed together. Frames: 4 s of the live loop (one step and one drawing per display frame, labels included) on a 1280 × 800 canvas at device pixel ratio 2, from its first drawing. As in the views, the warm-up is spread over the canvas's first ${bench.warmUpFrames} frames, cleared and empty (a new canvas's first frames are several times slower than the rest while the browser sets up its buffers), so the first drawing comes that much later: "first drawing" is the time from the canvas's start to it, warm-up included. A long frame is a gap over 25 ms.
+The knowledge vault's and the agent atlas's simulation on the devservice's seeded data (the 200-note vault of architecture-lead, the atlas of every seeded agent). Step times: 5 runs of the warm-up and then 600 further steps timed together. Frames: 4 s of the live loop (one step and one drawing per display frame, labels included) on a 1280 × 800 canvas at device pixel ratio 2, from its first drawing. As in the views, the warm-up is spread over the canvas's first ${bench.warmUpFrames} frames, cleared and empty (a new canvas's first frames are several times slower than the rest while the browser sets up its buffers); at its end the view prepares its drawing (label sheet, note stamps, grid), and ${bench.settleFrames} more empty frames let the bitmaps and the grid's raster land. So the first drawing comes that much later: "first drawing" is the time from the canvas's start to it, all that included. A long frame is a gap over 25 ms.
 
 | view | bodies / links | step (median of 5 runs) | step (worst run) | warm-up (its steps alone) | first drawing | frames per second | work per frame median / p95 | long frames |
 |---|---:|---:|---:|---:|---:|---:|---:|---:|
@@ -92,7 +92,8 @@ ${row("atlas", bench.steps.atlas, bench.frames.atlas)}
 
 Baseline, the most any drawing reaches here: the same canvas (1280 × 800 at ratio 2) cleared every frame with one small square drawn on it holds ${bench.frames.bare.fps.toFixed(1)} frames per second (work per frame ${bench.frames.bare.workMedian.toFixed(2)} ms median, ${bench.frames.bare.longFrames} long frames).
 
-Goal: the canvas holds 60 frames per second — ${slowest >= 57 ? "met" : "missed"} (slowest view ${slowest.toFixed(1)} fps).
+Goal: the canvas holds 60 frames per second (59 or more, within a frame a second of it) — ${slowest >= 59 ? "met" : "missed"} (slowest view ${slowest.toFixed(1)} fps).
 `;
 
 publish("## Force layout", section);
+if (slowest < 59) process.exitCode = 1;

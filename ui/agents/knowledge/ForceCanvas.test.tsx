@@ -2,7 +2,8 @@ import { cleanup, render } from "@testing-library/react";
 import { createRef } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ForceCanvas, type CanvasControl, type Frame } from "./ForceCanvas";
-import { VAULT, WARM_UP_FRAMES, createSimulation, fit, warmUp } from "./simulation";
+import { VAULT, createSimulation, fit, warmUp } from "./simulation";
+import { SETTLE_FRAMES, WARM_UP_FRAMES } from "./warmUpFrames";
 
 afterEach(() => {
   cleanup();
@@ -11,7 +12,7 @@ afterEach(() => {
 });
 
 describe("ForceCanvas", () => {
-  it("spreads the warm-up over its first frames, drawing nothing until it is over; then prepares, shows the grid, and draws the fitted view every frame", () => {
+  it("spreads the warm-up over its first frames and prepares and shows the grid at its end; draws nothing until a few frames later, then the fitted view every frame", () => {
     const frames: FrameRequestCallback[] = [];
     vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => frames.push(cb));
     vi.stubGlobal("cancelAnimationFrame", () => undefined);
@@ -43,6 +44,10 @@ describe("ForceCanvas", () => {
     expect(prepare).toHaveBeenCalledOnce();
     expect(prepare.mock.calls[0]![0].view).toEqual(fitted);
     expect(canvas.style.backgroundSize).toBe("22px 22px");
+
+    for (let i = 0; i < SETTLE_FRAMES; i++) next();
+    expect(drawn).toEqual([]);
+    expect(clears).toHaveBeenCalledTimes(WARM_UP_FRAMES + SETTLE_FRAMES);
 
     next();
     next();

@@ -14,14 +14,13 @@ import {
   startPress,
   step,
   toWorld,
-  WARM_UP_FRAMES,
-  WarmUp,
   wheelZoom,
   type Press,
   type Simulation,
   type View,
 } from "./simulation";
 import type { Grid } from "./vaultRules";
+import { SETTLE_FRAMES, WARM_UP_FRAMES, WarmUp } from "./warmUpFrames";
 
 export interface Frame {
   ctx: CanvasRenderingContext2D;
@@ -99,9 +98,11 @@ export function ForceCanvas({ sim, selected, onSelect, onHover, draw, prepare, g
     resize();
 
     const frameOf = (context: CanvasRenderingContext2D): Frame => ({ ctx: context, sim, view: state.view, width, height, hover, selected: latest.current.selected });
+    let settling = SETTLE_FRAMES;
     const tick = () => {
-      if (!warming.done) {
-        if (warming.advance()) {
+      if (!warming.done || settling > 0) {
+        if (warming.done) settling -= 1;
+        else if (warming.advance()) {
           state.refit();
           background.show(latest.current.grid?.(state.view, width, height) ?? null);
           if (ctx) latest.current.prepare?.(frameOf(ctx));

@@ -212,37 +212,6 @@ export function warmUp(sim: Simulation): void {
   for (let i = 0; i < sim.constants.warmUpSteps; i++) step(sim);
 }
 
-/** The display frames a live canvas spreads its warm-up over. */
-export const WARM_UP_FRAMES = 4;
-
-/**
- * The warm-up spread over a canvas's first display frames. A browser sets up a new canvas's
- * buffers over its first frames, each several times slower than the rest; passing them before
- * anything is drawn keeps that out of the animation, which then starts smoothly.
- */
-export class WarmUp {
-  private left: number;
-
-  constructor(
-    private readonly sim: Simulation,
-    private readonly frames: number,
-  ) {
-    this.left = sim.constants.warmUpSteps;
-  }
-
-  get done(): boolean {
-    return this.left === 0;
-  }
-
-  /** Runs one frame's share of the steps; true once every step has run. */
-  advance(): boolean {
-    const n = Math.min(this.left, Math.ceil(this.sim.constants.warmUpSteps / Math.max(1, this.frames)));
-    for (let i = 0; i < n; i++) step(this.sim);
-    this.left -= n;
-    return this.done;
-  }
-}
-
 /** Translation in pixels and scale: world p is drawn at p × scale + size / 2 + (tx, ty). */
 export interface View {
   tx: number;
