@@ -9,7 +9,7 @@ import type { Frame } from "../../ui/agents/knowledge/ForceCanvas";
 import type { AgentAtlasDoc, KnowledgeGraph } from "../../ui/agents/knowledge/records";
 import { ATLAS, VAULT, atlasRadius, createSimulation, degrees, fit, resolveLinks, step, vaultRadius, warmUp, type Simulation, type View } from "../../ui/agents/knowledge/simulation";
 import { CanvasGrid } from "../../ui/agents/knowledge/canvasGrid";
-import { SETTLE_FRAMES, WARM_UP_FRAMES, WarmUp } from "../../ui/agents/knowledge/warmUpFrames";
+import { CanvasStart, SETTLE_FRAMES, WARM_UP_FRAMES } from "../../ui/agents/knowledge/warmUpFrames";
 import { neighbourhood, vaultGrid, type Grid } from "../../ui/agents/knowledge/vaultRules";
 
 declare global {
@@ -76,19 +76,15 @@ async function liveLoop(sim: Simulation, draw: (f: Frame) => void, seconds: numb
   const ctx = stage();
   const started = performance.now();
   const background = new CanvasGrid(ctx.canvas);
-  const warming = new WarmUp(sim, WARM_UP_FRAMES);
+  const start = new CanvasStart(sim);
   let view = fit(sim.bodies, W, H, sim.constants);
   const frame = (): Frame => ({ ctx, sim, view, width: W, height: H, hover: -1, selected: 0 });
-  while (!warming.done) {
-    if (warming.advance()) {
+  while (!start.ready) {
+    start.frame(() => {
       view = fit(sim.bodies, W, H, sim.constants);
       background.show(grid?.(view) ?? null);
       prepare(frame());
-    }
-    ctx.clearRect(0, 0, W, H);
-    await nextFrame();
-  }
-  for (let i = 0; i < SETTLE_FRAMES; i++) {
+    });
     ctx.clearRect(0, 0, W, H);
     await nextFrame();
   }

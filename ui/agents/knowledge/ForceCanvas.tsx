@@ -20,7 +20,7 @@ import {
   type View,
 } from "./simulation";
 import type { Grid } from "./vaultRules";
-import { SETTLE_FRAMES, WARM_UP_FRAMES, WarmUp } from "./warmUpFrames";
+import { CanvasStart } from "./warmUpFrames";
 
 export interface Frame {
   ctx: CanvasRenderingContext2D;
@@ -70,7 +70,7 @@ export function ForceCanvas({ sim, selected, onSelect, onHover, draw, prepare, g
     let width = canvas.clientWidth || 800;
     let height = canvas.clientHeight || 600;
     // Nothing is drawn until the warm-up is over; the view is fitted again then.
-    const warming = new WarmUp(sim, WARM_UP_FRAMES);
+    const start = new CanvasStart(sim);
     const state: CanvasControl = {
       view: fit(sim.bodies, width, height, c),
       width,
@@ -98,15 +98,13 @@ export function ForceCanvas({ sim, selected, onSelect, onHover, draw, prepare, g
     resize();
 
     const frameOf = (context: CanvasRenderingContext2D): Frame => ({ ctx: context, sim, view: state.view, width, height, hover, selected: latest.current.selected });
-    let settling = SETTLE_FRAMES;
     const tick = () => {
-      if (!warming.done || settling > 0) {
-        if (warming.done) settling -= 1;
-        else if (warming.advance()) {
+      if (!start.ready) {
+        start.frame(() => {
           state.refit();
           background.show(latest.current.grid?.(state.view, width, height) ?? null);
           if (ctx) latest.current.prepare?.(frameOf(ctx));
-        }
+        });
         // Cleared all the same: the canvas's first, slow frames pass while it is still empty.
         ctx?.clearRect(0, 0, width, height);
       } else {

@@ -34,3 +34,26 @@ export class WarmUp {
     return this.done;
   }
 }
+
+/**
+ * The frames before a live canvas's first drawing: the warm-up's, then the settling ones. While
+ * `ready` is false, the canvas calls `frame` once per display frame and draws nothing; `onWarmedUp`
+ * runs once, as the warm-up ends (fit the view, prepare the drawing).
+ */
+export class CanvasStart {
+  private readonly warming: WarmUp;
+  private settling = SETTLE_FRAMES;
+
+  constructor(sim: Simulation) {
+    this.warming = new WarmUp(sim, WARM_UP_FRAMES);
+  }
+
+  get ready(): boolean {
+    return this.warming.done && this.settling === 0;
+  }
+
+  frame(onWarmedUp: () => void): void {
+    if (this.warming.done) this.settling = Math.max(0, this.settling - 1);
+    else if (this.warming.advance()) onWarmedUp();
+  }
+}
