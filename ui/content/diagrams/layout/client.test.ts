@@ -1,17 +1,15 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { ElkNode } from "elkjs/lib/elk-api";
+import type { EngineGraph } from "./engine/graph";
 import type { PlainRequest } from "./layered";
 
 // The engine stands in for the layered layout: it places every node at the origin, counts its
 // runs and fails while told to.
 const engine = vi.hoisted(() => ({ runs: 0, failing: false }));
-vi.mock("elkjs/lib/elk.bundled.js", () => ({
-  default: class {
-    layout(graph: ElkNode): Promise<ElkNode> {
-      engine.runs++;
-      if (engine.failing) return Promise.reject(new Error("engine down"));
-      return Promise.resolve({ ...graph, children: graph.children?.map((c) => ({ ...c, x: 0, y: 0 })) });
-    }
+vi.mock("./engine/engine", () => ({
+  layOut(graph: EngineGraph) {
+    engine.runs++;
+    if (engine.failing) throw new Error("engine down");
+    return { nodes: Object.fromEntries(graph.nodes.map((n) => [n.id, { x: 0, y: 0, width: n.width, height: n.height }])), groups: {}, width: 1, height: 1 };
   },
 }));
 

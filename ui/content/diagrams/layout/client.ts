@@ -1,4 +1,4 @@
-import { runLayout, type LayoutAnswer, type LayoutEngine, type LayoutRequest } from "./layered";
+import type { LayoutAnswer, LayoutRequest } from "./layered";
 
 /**
  * Runs layered layouts in a background worker when the platform allows it, else in the page.
@@ -13,7 +13,7 @@ import { runLayout, type LayoutAnswer, type LayoutEngine, type LayoutRequest } f
 type Pending = { resolve: (a: LayoutAnswer) => void; reject: (e: Error) => void };
 
 let worker: Worker | null = null;
-let inPage: Promise<LayoutEngine> | null = null;
+let inPage: Promise<typeof import("./layered")> | null = null;
 let nextId = 1;
 const pending = new Map<number, Pending>();
 
@@ -41,14 +41,11 @@ function startWorker(): Worker | null {
   }
 }
 
-function pageEngine(): Promise<LayoutEngine> {
-  inPage ??= import("elkjs/lib/elk.bundled.js").then(
-    (m) => new m.default(),
-    (error: unknown) => {
-      inPage = null;
-      throw error;
-    },
-  );
+function pageEngine(): Promise<typeof import("./layered")> {
+  inPage ??= import("./layered").catch((error: unknown) => {
+    inPage = null;
+    throw error;
+  });
   return inPage;
 }
 
@@ -84,5 +81,5 @@ async function layOut(request: LayoutRequest): Promise<LayoutAnswer> {
       w.postMessage({ id, request });
     });
   }
-  return runLayout(await pageEngine(), request);
+  return (await pageEngine()).runLayout(request);
 }

@@ -1,8 +1,6 @@
 import { describe, expect, it } from "vitest";
-import ELK from "elkjs/lib/elk.bundled.js";
 import { countCrossings, layoutNested, layoutPlain, resolveOverlaps, type PlainRequest } from "./layered";
 
-const engine = new ELK();
 const box = (x: number, y: number, width = 100, height = 50) => ({ x, y, width, height });
 
 describe("overlap resolution", () => {
@@ -47,14 +45,14 @@ describe("plain layered layout", () => {
   };
 
   it("lays a chain out to the right with the padding", async () => {
-    const out = await layoutPlain(engine, req);
+    const out = await layoutPlain(req);
     expect(out.nodes.A!.x).toBe(24);
     expect(out.nodes.B!.x).toBeGreaterThanOrEqual(24 + 246 + 140);
     expect(out.nodes.C!.x).toBeGreaterThan(out.nodes.B!.x);
   });
 
   it("puts fixed nodes exactly where asked and keeps others off them", async () => {
-    const out = await layoutPlain(engine, { ...req, fixed: { B: { x: 1000, y: 500 } } });
+    const out = await layoutPlain({ ...req, fixed: { B: { x: 1000, y: 500 } } });
     expect(out.nodes.B).toEqual({ x: 1000, y: 500 });
     for (const id of ["A", "C"]) {
       const p = out.nodes[id]!;
@@ -65,13 +63,13 @@ describe("plain layered layout", () => {
 
   it("answers the fixed positions when every node is fixed", async () => {
     const fixed = { A: { x: 0, y: 0 }, B: { x: 0, y: 400 }, C: { x: 400, y: 0 } };
-    expect((await layoutPlain(engine, { ...req, fixed })).nodes).toEqual(fixed);
+    expect((await layoutPlain({ ...req, fixed })).nodes).toEqual(fixed);
   });
 });
 
 describe("nested layered layout", () => {
   it("lays nodes into their groups, even when a node shares a group's id", async () => {
-    const out = await layoutNested(engine, {
+    const out = await layoutNested({
       kind: "nested",
       direction: "DOWN",
       groups: [

@@ -1,21 +1,9 @@
-import type { ElkNode, LayoutOptions } from "elkjs/lib/elk-api";
+import { layOut } from "./engine/engine";
+import type { Box, Direction, EngineGraph, Point } from "./engine/graph";
 
 /** The layered layout: plain (with optional fixed positions) for tables, nested for flowcharts. */
 
-export interface Point {
-  x: number;
-  y: number;
-}
-export interface Box extends Point {
-  width: number;
-  height: number;
-}
-
-export interface LayoutEngine {
-  layout(graph: ElkNode): Promise<ElkNode>;
-}
-
-export type Direction = "RIGHT" | "DOWN";
+export type { Box, Direction, Point };
 
 export interface LayoutEdge {
   source: string;
@@ -49,50 +37,24 @@ export interface LayoutAnswer {
   height: number;
 }
 
-export function layeredOptions(direction: Direction, nodeSpacing: number, layerSpacing: number, edgeSpacing = 14): LayoutOptions {
-  return {
-    "elk.algorithm": "layered",
-    "elk.direction": direction,
-    "elk.layered.crossingMinimization.strategy": "LAYER_SWEEP",
-    "elk.layered.crossingMinimization.semiInteractive": "true",
-    "elk.layered.nodePlacement.strategy": "NETWORK_SIMPLEX",
-    "elk.layered.nodePlacement.favorStraightEdges": "true",
-    "elk.edgeRouting": "POLYLINE",
-    "elk.spacing.nodeNode": String(nodeSpacing),
-    "elk.layered.spacing.nodeNodeBetweenLayers": String(layerSpacing),
-    "elk.layered.spacing.edgeNodeBetweenLayers": String(Math.round(layerSpacing * 0.4)),
-    "elk.spacing.edgeEdge": String(edgeSpacing),
-    "elk.separateConnectedComponents": "true",
-    "elk.padding": "[top=24,left=24,bottom=24,right=24]",
-  };
-}
-
-const INTERACTIVE: LayoutOptions = {
-  "elk.layered.cycleBreaking.strategy": "INTERACTIVE",
-  "elk.layered.layering.strategy": "INTERACTIVE",
-};
+const PADDING = 24;
 
 type Sized = Record<string, Box>;
 
-async function runPlain(engine: LayoutEngine, req: PlainRequest, hints: Record<string, Point> | null): Promise<Sized> {
+function runPlain(req: PlainRequest, hints: Record<string, Point> | null): Sized {
   const ids = new Set(req.nodes.map((n) => n.id));
-  const graph: ElkNode = {
-    id: "root",
-    layoutOptions: { ...layeredOptions(req.direction, req.nodeSpacing, req.layerSpacing), ...(hints ? INTERACTIVE : {}) },
-    children: req.nodes.map((n) => ({
-      id: n.id,
-      width: n.width,
-      height: n.height,
-      ...(hints?.[n.id] ? { x: hints[n.id]!.x, y: hints[n.id]!.y } : {}),
-    })),
-    edges: req.edges
-      .filter((e) => ids.has(e.source) && ids.has(e.target))
-      .map((e, i) => ({ id: `e${i}`, sources: [e.source], targets: [e.target] })),
+  const graph: EngineGraph = {
+    nodes: req.nodes.map((n) => ({ id: n.id, width: n.width, height: n.height, group: null, ...(hints?.[n.id] ? { hint: hints[n.id] } : {}) })),
+    groups: [],
+    edges: req.edges.filter((e) => ids.has(e.source) && ids.has(e.target)),
+    direction: req.direction,
+    nodeSpacing: req.nodeSpacing,
+    layerSpacing: req.layerSpacing,
+    edgeSpacing: 14,
+    padding: PADDING,
+    groupPadding: { top: 0, side: 0, bottom: 0 },
   };
-  const out = await engine.layout(graph);
-  const boxes: Sized = {};
-  for (const c of out.children ?? []) boxes[c.id] = { x: c.x ?? 0, y: c.y ?? 0, width: c.width ?? 0, height: c.height ?? 0 };
-  return boxes;
+  return layOut(graph).nodes;
 }
 
 const OVERLAP_MARGIN = 18;
@@ -162,8 +124,8 @@ function toAnswer(boxes: Sized): LayoutAnswer {
 }
 
 /** Free layout, then (with fixed nodes) the better of "free layout, fixed moved" and an interactive second run. */
-export async function layoutPlain(engine: LayoutEngine, req: PlainRequest): Promise<LayoutAnswer> {
-  const free = await runPlain(engine, req, null);
+export function layoutPlain(req: PlainRequest): LayoutAnswer {
+  const free = runPlain(req, null);
   const fixedIds = new Set(Object.keys(req.fixed).filter((id) => free[id]));
   if (fixedIds.size === 0) return toAnswer(free);
   const moved: Sized = {};
@@ -172,7 +134,7 @@ export async function layoutPlain(engine: LayoutEngine, req: PlainRequest): Prom
   if (fixedIds.size === Object.keys(free).length) return toAnswer(a);
   const hints: Record<string, Point> = {};
   for (const [id, box] of Object.entries(a)) hints[id] = { x: box.x, y: box.y };
-  const second = await runPlain(engine, req, hints);
+  const second = runPlain(req, hints);
   let dx = 0;
   let dy = 0;
   for (const id of fixedIds) {
@@ -189,57 +151,25 @@ export async function layoutPlain(engine: LayoutEngine, req: PlainRequest): Prom
   return toAnswer(countCrossings(b, req.edges) < countCrossings(a, req.edges) ? b : a);
 }
 
-const NODE = "n:";
-const GROUP = "g:";
-
-/** Groups become containers; ids are namespaced so a node and a group may share a name. */
-export async function layoutNested(engine: LayoutEngine, req: NestedRequest): Promise<LayoutAnswer> {
-  const containers = new Map<string, ElkNode>();
-  for (const g of req.groups) {
-    containers.set(g.id, {
-      id: GROUP + g.id,
-      layoutOptions: {
-        "elk.padding": "[top=44,left=18,bottom=18,right=18]",
-        "elk.spacing.nodeNode": "34",
-      },
-      children: [],
-    });
-  }
-  const root: ElkNode = {
-    id: "root",
-    layoutOptions: { ...layeredOptions(req.direction, 34, 90, 12), "elk.hierarchyHandling": "INCLUDE_CHILDREN" },
-    children: [],
-    edges: [],
-  };
-  for (const g of req.groups) {
-    const parent = g.parent !== null ? containers.get(g.parent) : undefined;
-    (parent ?? root).children!.push(containers.get(g.id)!);
-  }
-  for (const n of req.nodes) {
-    const parent = n.group !== null ? containers.get(n.group) : undefined;
-    (parent ?? root).children!.push({ id: NODE + n.id, width: n.width, height: n.height });
-  }
+/** Groups become frames around what they hold, nested in their parents. */
+export function layoutNested(req: NestedRequest): LayoutAnswer {
   const known = new Set(req.nodes.map((n) => n.id));
-  root.edges = req.edges
-    .filter((e) => known.has(e.source) && known.has(e.target))
-    .map((e, i) => ({ id: `e${i}`, sources: [NODE + e.source], targets: [NODE + e.target] }));
-  const out = await engine.layout(root);
-  const answer: LayoutAnswer = { nodes: {}, groups: {}, width: out.width ?? 1, height: out.height ?? 1 };
-  const walk = (node: ElkNode, ox: number, oy: number) => {
-    for (const c of node.children ?? []) {
-      const x = ox + (c.x ?? 0);
-      const y = oy + (c.y ?? 0);
-      if (c.id.startsWith(NODE)) answer.nodes[c.id.slice(NODE.length)] = { x, y };
-      else if (c.id.startsWith(GROUP)) {
-        answer.groups[c.id.slice(GROUP.length)] = { x, y, width: c.width ?? 0, height: c.height ?? 0 };
-        walk(c, x, y);
-      }
-    }
-  };
-  walk(out, 0, 0);
-  return answer;
+  const out = layOut({
+    nodes: req.nodes.map((n) => ({ id: n.id, width: n.width, height: n.height, group: n.group })),
+    groups: req.groups,
+    edges: req.edges.filter((e) => known.has(e.source) && known.has(e.target)),
+    direction: req.direction,
+    nodeSpacing: 34,
+    layerSpacing: 90,
+    edgeSpacing: 12,
+    padding: PADDING,
+    groupPadding: { top: 44, side: 18, bottom: 18 },
+  });
+  const nodes: Record<string, Point> = {};
+  for (const [id, b] of Object.entries(out.nodes)) nodes[id] = { x: b.x, y: b.y };
+  return { nodes, groups: out.groups, width: out.width, height: out.height };
 }
 
-export function runLayout(engine: LayoutEngine, req: LayoutRequest): Promise<LayoutAnswer> {
-  return req.kind === "plain" ? layoutPlain(engine, req) : layoutNested(engine, req);
+export function runLayout(req: LayoutRequest): LayoutAnswer {
+  return req.kind === "plain" ? layoutPlain(req) : layoutNested(req);
 }
