@@ -5,6 +5,7 @@ import { requestLayout } from "../layout/client";
 import type { Box } from "../layout/layered";
 import { CardFrame, FullFrame } from "../viewer/frame";
 import { useCanvas } from "../viewer/useCanvas";
+import { useStepwise } from "../viewer/useStepwise";
 import { edgeShape } from "./edges";
 import { flowGrid, nodeSize, type FlowModel } from "./model";
 import "./flow.css";
@@ -23,6 +24,11 @@ interface Placement {
   height: number;
 }
 
+/** How long the view waits for the layout before it shows the grid. */
+export const GRID_AFTER_MS = 400;
+/** Nodes and edges mounted per frame: a large drawing takes several frames, none of them long. */
+export const DRAWN_PER_FRAME = 120;
+
 const plural = (n: number, one: string) => `${n} ${one}${n === 1 ? "" : "s"}`;
 const LEGEND = ["▣ node · ▢ group · → call · ⇢ async"];
 const HINT = "hover — path · drag — pan · ⌘scroll — zoom";
@@ -34,6 +40,8 @@ export default function FlowGraphView({ source, model, variant, onOpen }: Props)
   // `placed` is null when the layout failed or placed nothing: the grid stays.
   const [answer, setAnswer] = useState<{ request: number; placed: Placement | null } | null>(null);
   const [requested, setRequested] = useState(0);
+  // The request whose wait for the layout ran out: its grid is shown meanwhile.
+  const [gridDue, setGridDue] = useState(0);
   const [hovered, setHovered] = useState<string | null>(null);
   const drawingRef = useRef<HTMLDivElement>(null);
 
@@ -41,6 +49,7 @@ export default function FlowGraphView({ source, model, variant, onOpen }: Props)
   useEffect(() => {
     const id = ++request.current;
     setRequested(id);
+    const wait = setTimeout(() => setGridDue(id), GRID_AFTER_MS);
     requestLayout({
       kind: "nested",
       direction: model.direction,
@@ -55,10 +64,18 @@ export default function FlowGraphView({ source, model, variant, onOpen }: Props)
         if (id === request.current) setAnswer({ request: id, placed: null });
       },
     );
+    return () => clearTimeout(wait);
   }, [model]);
 
   const settled = answer !== null && answer.request === requested;
-  const at = (settled ? answer.placed : null) ?? grid;
+  // Nothing is drawn until the layout answers, or until the wait for it runs out: a drawing placed
+  // on the grid and moved a moment later would be laid out and painted twice.
+  const placement = settled ? (answer.placed ?? grid) : gridDue === requested ? grid : null;
+  const at = placement ?? grid;
+  const parts = placement === null ? 0 : Math.ceil((model.nodes.length + model.edges.length) / DRAWN_PER_FRAME);
+  const drawnParts = useStepwise(parts, placement === null ? null : model);
+  const nodesDrawn = parts === 0 ? 0 : Math.ceil((model.nodes.length * drawnParts) / parts);
+  const edgesDrawn = parts === 0 ? 0 : Math.ceil((model.edges.length * drawnParts) / parts);
   const size = { width: Math.max(1, at.width), height: Math.max(1, at.height) };
   const { viewport, view, zoomBy, fit, panHandlers } = useCanvas({
     drawing: size,
@@ -97,26 +114,12 @@ export default function FlowGraphView({ source, model, variant, onOpen }: Props)
     return { nodes, groups };
   }, [hovered, model]);
 
-  const copy = useCallback(() => source, [source]);
-  const png = useCallback(
-    () => (drawingRef.current ? exportDiagramPng(drawingRef.current, exportBaseName("graph", source)) : null),
-    [source],
-  );
-
-  const stage = (
-    <div
-      ref={viewport}
-      className={full ? "hcx-flowf-viewport hcx-flowf-viewport--full" : "hcx-flowf-viewport"}
-      style={full ? undefined : { height: Math.min(560, Math.max(140, Math.ceil(size.height * view.scale + 12))) }}
-      {...panHandlers}
-    >
-      <div
-        ref={drawingRef}
-        className="hcx-flowf-drawing"
-        aria-busy={!settled}
-        style={{ width: size.width, height: size.height, transform: `translate(${view.x}px, ${view.y}px) scale(${view.scale})` }}
-      >
-        {model.groups.map((g) => {
+  // The drawing itself changes with the placement and the hover only: panning and zooming move
+  // its frame and leave its nodes and edges alone.
+  const drawing = useMemo(
+    () => (
+      <>
+        {(placement === null ? [] : model.groups).map((g) => {
           const b = at.groups[g.id];
           if (!b) return null;
           const dim = lit !== null && !lit.groups.has(g.id);
@@ -131,7 +134,7 @@ export default function FlowGraphView({ source, model, variant, onOpen }: Props)
           );
         })}
         <svg className="hcx-flowf-links" width={size.width} height={size.height} viewBox={`0 0 ${size.width} ${size.height}`}>
-          {model.edges.map((e, i) => {
+          {model.edges.slice(0, edgesDrawn).map((e, i) => {
             const a = boxes.get(e.from);
             const b = boxes.get(e.to);
             if (!a || !b || e.from === e.to) return null;
@@ -151,7 +154,7 @@ export default function FlowGraphView({ source, model, variant, onOpen }: Props)
             );
           })}
         </svg>
-        {model.nodes.map((n) => {
+        {model.nodes.slice(0, nodesDrawn).map((n) => {
           const b = boxes.get(n.id)!;
           const [title, ...rest] = n.label.split("\n");
           const cls = [
@@ -173,6 +176,31 @@ export default function FlowGraphView({ source, model, variant, onOpen }: Props)
             </div>
           );
         })}
+      </>
+    ),
+    [model, placement, at, boxes, lit, hovered, size.width, size.height, nodesDrawn, edgesDrawn],
+  );
+
+  const copy = useCallback(() => source, [source]);
+  const png = useCallback(
+    () => (drawingRef.current ? exportDiagramPng(drawingRef.current, exportBaseName("graph", source)) : null),
+    [source],
+  );
+
+  const stage = (
+    <div
+      ref={viewport}
+      className={full ? "hcx-flowf-viewport hcx-flowf-viewport--full" : "hcx-flowf-viewport"}
+      style={full ? undefined : { height: Math.min(560, Math.max(140, Math.ceil(size.height * view.scale + 12))) }}
+      {...panHandlers}
+    >
+      <div
+        ref={drawingRef}
+        className="hcx-flowf-drawing"
+        aria-busy={!settled || drawnParts < parts}
+        style={{ width: size.width, height: size.height, transform: `translate(${view.x}px, ${view.y}px) scale(${view.scale})` }}
+      >
+        {drawing}
       </div>
     </div>
   );
