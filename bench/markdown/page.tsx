@@ -21,12 +21,15 @@ async function coldView(text: string) {
   flushSync(() => root.render(createElement(MarkdownRich, { text })));
   layout();
   const first = now() - t;
-  while (host.querySelector(".md-pending")) await nextTask();
+  // Until nothing near the view waits: the blocks further down stay text until the reader nears them.
+  while (host.querySelector(".md-rich[aria-busy]")) await nextTask();
   layout();
   const all = now() - t;
+  const waiting = host.querySelectorAll(".md-pending").length;
+  const blocks = host.querySelector(".md-rich")!.children.length;
   root.unmount();
   host.remove();
-  return { first, all };
+  return { first, all, waiting, blocks };
 }
 
 function markedView(text: string) {
@@ -101,6 +104,8 @@ async function run() {
     smallKb: Math.round(small.length / 1024),
     firstSlice: median(cold.map((c) => c.first)),
     allDrawn: median(cold.map((c) => c.all)),
+    waiting: median(cold.map((c) => c.waiting)),
+    blocks: median(cold.map((c) => c.blocks)),
     pipeline: median(pipeline),
     markedBig: median(markedBig),
     ticks: prefixes.length,

@@ -80,12 +80,12 @@ Rich text = the rich-text view drawing into the page: payload, math and table ru
 | measure | rich text | marked | goal |
 |---|---:|---:|---|
 | ${r.bigKb} KB answer, first slice on screen (median of 5) | ${ms(r.firstSlice)} (${ratio(r.firstSlice)}) | ${ms(r.markedBig)} | within ${FIRST_SCREEN_RATIO}× marked: ${verdict(goals.firstSlice)} |
-| ${r.bigKb} KB answer, every block drawn | ${ms(r.allDrawn)} (${ratio(r.allDrawn)}) | ${ms(r.markedBig)} | within ${ALL_DRAWN_RATIO}× marked: ${verdict(goals.allDrawn)} |
+| ${r.bigKb} KB answer, the whole answer on the page (nothing near the view left to draw) | ${ms(r.allDrawn)} (${ratio(r.allDrawn)}) | ${ms(r.markedBig)} | within ${ALL_DRAWN_RATIO}× marked: ${verdict(goals.allDrawn)} |
 | ${r.bigKb} KB answer, pipeline alone (no React, no layout) | ${ms(r.pipeline)} | | |
 | reveal tick on a ${r.smallKb} KB answer, median / p95 | ${ms(r.tick.median)} / ${ms(r.tick.p95)} | ${ms(r.markedTick.median)} / ${ms(r.markedTick.p95)} | under ${TICK_MS} ms: ${verdict(goals.tick)} |
 | reveal tick, pipeline part only, median / p95 | ${ms(r.pipeTick.median)} / ${ms(r.pipeTick.p95)} | | |
 
-Long texts (24 KB and more) are drawn in slices of about 40 ms; blocks waiting for their slice show as plain text meanwhile. A reveal tick redraws only the block still growing (the others come from the block cache); \`marked\` re-parses the whole prefix. Ticks: ${r.measuredTicks} one-token ticks spread over the second half of a ${r.ticks}-token reveal, each timed right after the tick before it.
+Long texts (24 KB and more) are drawn in slices of about 40 ms: the first slice from the top, then the blocks that come within 1200 px of the view (${r.waiting} of the ${r.blocks} blocks of the 200 KB answer were still waiting as text, out of view, when it was on the page; they are drawn as the reader scrolls near them). Waiting blocks are plain text that finding and copying see, and the browser skips laying them out while they are out of view. The pipeline row is what drawing every block at once would cost before React and layout. A reveal tick redraws only the block still growing (the others come from the block cache); \`marked\` re-parses the whole prefix. Ticks: ${r.measuredTicks} one-token ticks spread over the second half of a ${r.ticks}-token reveal, each timed right after the tick before it.
 `;
   publish("## Rich text", section);
   if (!Object.values(goals).every(Boolean)) process.exitCode = 1;

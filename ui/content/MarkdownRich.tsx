@@ -14,13 +14,14 @@
 import "katex/dist/katex.min.css";
 import "./markdown-rich.css";
 import { toJsxRuntime, type Components } from "hast-util-to-jsx-runtime";
-import { memo, useEffect, useMemo, useReducer, useSyncExternalStore, type ComponentProps, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useMemo, useReducer, useState, useSyncExternalStore, type ComponentProps, type ReactNode } from "react";
 import { Fragment, jsx, jsxs } from "react/jsx-runtime";
 import type { Root } from "hast";
 import { createBlockCache, prepareText, splitBlocks } from "./blocks";
 import { paragraphPieces } from "./paragraphPieces";
 import { CodeFence, FormulaBlock } from "./CodeFence";
 import { grammarsLanded, grammarWaits, subscribeGrammars } from "./highlighter";
+import { createNearWatch, type NearWatch } from "./nearView";
 import { markdownTree } from "./pipeline";
 import { RenderFailure } from "./RenderFailure";
 import { recognisePayload } from "./tracker-payload";
@@ -118,57 +119,76 @@ export interface MarkdownRichProps {
  * Long texts are drawn in slices so that the page never stalls: a render draws new blocks for
  * at most SLICE_MS (always at least one), shows the rest as plain text for the moment, and
  * continues in the next task. Texts shorter than PROGRESSIVE_FROM are drawn at once.
+ *
+ * Where the platform can tell what is near the view, a long text draws only the blocks near it:
+ * the first slice from the top, then whatever comes within reach of the view as the reader
+ * scrolls, and always the last block (the one a reveal is typing). A block once near stays drawn.
+ * The others wait as plain text, so finding, selecting and copying see the whole answer; the
+ * style sheet lets the browser skip laying out waiting blocks that are out of view.
  */
 const PROGRESSIVE_FROM = 24 * 1024;
 const SLICE_MS = 40;
 
-function PlainBlock({ text }: { text: string }) {
-  return <p className="md-pending">{text}</p>;
+function PlainBlock({ text, index, watch }: { text: string; index: number; watch: NearWatch | null }) {
+  const ref = useCallback((element: HTMLParagraphElement | null) => (element && watch ? watch.watch(element, index) : undefined), [watch, index]);
+  return (
+    <p className="md-pending" ref={ref}>
+      {text}
+    </p>
+  );
 }
 
-function drawBlocks(
-  blocks: readonly string[],
-  sliced: boolean,
-  placeholders: Map<string, ReactNode>,
-): { nodes: ReactNode[]; pending: boolean } {
+interface Drawing {
+  /** Draw only the first slice and the blocks in `near`; else draw everything, slice by slice. */
+  lazy: boolean;
+  first: boolean;
+  near: ReadonlySet<number>;
+  watch: NearWatch | null;
+  /** The element each waiting block shows, by index: the same one on every slice. */
+  placeholders: Map<number, { block: string; node: ReactNode }>;
+}
+
+function drawBlocks(blocks: readonly string[], sliced: boolean, d: Drawing): { nodes: ReactNode[]; pending: boolean } {
   drawCached.reserve(blocks.length);
   const end = performance.now() + SLICE_MS;
   let drewNew = false;
   let pending = false;
-  const nodes = blocks.map((block) => {
+  const nodes = blocks.map((block, i) => {
     const hit = drawCached.peek(block);
     if (hit !== undefined) return hit;
-    if (!sliced || !drewNew || performance.now() < end) {
+    const wanted = !d.lazy || d.first || d.near.has(i) || i === blocks.length - 1;
+    if (wanted && (!sliced || !drewNew || performance.now() < end)) {
       drewNew = true;
       return drawCached(block);
     }
-    pending = true;
-    // The same element on every slice, so that waiting blocks are not rendered again.
-    let placeholder = placeholders.get(block);
-    if (placeholder === undefined) {
+    if (wanted) pending = true;
+    let placeholder = d.placeholders.get(i);
+    if (placeholder?.block !== block) {
       // A tracker payload never shows as prose, not even while it waits for its slice.
-      placeholder = recognisePayload(block) === null ? <PlainBlock text={block} /> : null;
-      placeholders.set(block, placeholder);
+      placeholder = { block, node: recognisePayload(block) === null ? <PlainBlock text={block} index={i} watch={d.lazy ? d.watch : null} /> : null };
+      d.placeholders.set(i, placeholder);
     }
-    return placeholder;
+    return placeholder.node;
   });
   return { nodes, pending };
 }
 
 function RichBody({ text, className }: MarkdownRichProps) {
-  const { blocks, placeholders } = useMemo(
-    () => ({ blocks: splitBlocks(prepareText(text)), placeholders: new Map<string, ReactNode>() }),
-    [text],
-  );
+  const blocks = useMemo(() => splitBlocks(prepareText(text)), [text]);
+  const [placeholders] = useState(() => new Map<number, { block: string; node: ReactNode }>());
   const [slice, nextSlice] = useReducer((n: number) => n + 1, 0);
+  const [near, addNear] = useReducer((seen: ReadonlySet<number>, keys: number[]) => (keys.every((k) => seen.has(k)) ? seen : new Set([...seen, ...keys])), new Set<number>());
+  const [watch] = useState(() => createNearWatch(addNear));
+  useEffect(() => () => watch?.stop(), [watch]);
   // A grammar landing re-renders the view, which draws again the blocks that waited for one.
   useSyncExternalStore(subscribeGrammars, grammarsLanded);
-  const { nodes, pending } = drawBlocks(blocks, text.length >= PROGRESSIVE_FROM, placeholders);
+  const sliced = text.length >= PROGRESSIVE_FROM;
+  const { nodes, pending } = drawBlocks(blocks, sliced, { lazy: sliced && watch !== null, first: slice === 0 && near.size === 0, near, watch, placeholders });
   useEffect(() => {
     if (!pending) return;
     const timer = setTimeout(nextSlice, 0);
     return () => clearTimeout(timer);
-  }, [pending, slice, blocks]);
+  }, [pending, slice, blocks, near]);
   if (blocks.length === 0) return null;
   return (
     <div className={className ? `md-rich ${className}` : "md-rich"} aria-busy={pending || undefined}>
