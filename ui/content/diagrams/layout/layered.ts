@@ -41,12 +41,12 @@ const PADDING = 24;
 
 type Sized = Record<string, Box>;
 
+// The engine leaves out edges whose ends are not among the nodes.
 function runPlain(req: PlainRequest, hints: Record<string, Point> | null): Sized {
-  const ids = new Set(req.nodes.map((n) => n.id));
   const graph: EngineGraph = {
     nodes: req.nodes.map((n) => ({ id: n.id, width: n.width, height: n.height, group: null, ...(hints?.[n.id] ? { hint: hints[n.id] } : {}) })),
     groups: [],
-    edges: req.edges.filter((e) => ids.has(e.source) && ids.has(e.target)),
+    edges: req.edges,
     direction: req.direction,
     nodeSpacing: req.nodeSpacing,
     layerSpacing: req.layerSpacing,
@@ -153,11 +153,10 @@ export function layoutPlain(req: PlainRequest): LayoutAnswer {
 
 /** Groups become frames around what they hold, nested in their parents. */
 export function layoutNested(req: NestedRequest): LayoutAnswer {
-  const known = new Set(req.nodes.map((n) => n.id));
   const out = layOut({
     nodes: req.nodes.map((n) => ({ id: n.id, width: n.width, height: n.height, group: n.group })),
     groups: req.groups,
-    edges: req.edges.filter((e) => known.has(e.source) && known.has(e.target)),
+    edges: req.edges,
     direction: req.direction,
     nodeSpacing: 34,
     layerSpacing: 90,
