@@ -83,12 +83,10 @@ describe("a long text where the platform tells what is near the view", () => {
     expect(container.querySelector(".md-rich p:last-child")).toHaveTextContent("A new paragraph");
   });
 
-  it("watches within the scroll container holding the text", () => {
-    const scroller = document.body.appendChild(document.createElement("div"));
-    scroller.style.overflowY = "auto";
-    render(<MarkdownRich text={paragraphs(900, "c").join("\n\n")} />, { container: scroller.appendChild(document.createElement("div")) });
-    expect(FakeObserver.all[0]!.options.root).toBe(scroller);
-    expect(FakeObserver.all[0]!.options.rootMargin).toBe("1200px 0px");
-    scroller.remove();
+  it("watches against the window, reaching 1200 px past it and past the scroll containers' edges", () => {
+    render(<MarkdownRich text={paragraphs(900, "c").join("\n\n")} />);
+    const { options } = FakeObserver.all[0]!;
+    expect(options.root ?? null).toBeNull();
+    expect(options).toMatchObject({ rootMargin: "1200px 0px", scrollMargin: "1200px 0px" });
   });
 });

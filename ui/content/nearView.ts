@@ -1,7 +1,8 @@
 /**
- * Tells which of the watched elements come near what their scroll container shows: within
- * NEAR_PX above or below it. Where the platform has no IntersectionObserver there is no watch,
- * and callers draw everything.
+ * Tells which of the watched elements come near the view: within NEAR_PX above or below what the
+ * window shows, and what any scroll container around them shows (where the platform extends
+ * scroll containers' clips by a scroll margin; elsewhere, what they show). Where the platform has
+ * no IntersectionObserver there is no watch, and callers draw everything.
  */
 
 export const NEAR_PX = 1200;
@@ -12,15 +13,6 @@ export interface NearWatch {
   stop(): void;
 }
 
-/** The closest ancestor that scrolls vertically, or null for the page itself. */
-export function scrollContainer(element: Element): Element | null {
-  for (let e = element.parentElement; e && e !== document.body && e !== document.documentElement; e = e.parentElement) {
-    const overflow = getComputedStyle(e).overflowY;
-    if (overflow === "auto" || overflow === "scroll" || overflow === "overlay") return e;
-  }
-  return null;
-}
-
 export function createNearWatch(onNear: (keys: number[]) => void): NearWatch | null {
   if (typeof IntersectionObserver === "undefined") return null;
   let observer: IntersectionObserver | null = null;
@@ -28,12 +20,14 @@ export function createNearWatch(onNear: (keys: number[]) => void): NearWatch | n
   return {
     watch(element, key) {
       keys.set(element, key);
+      // The window is the root: a scroll container that is not yet held to its height (its styles
+      // still loading) would otherwise count everything it holds as near.
       observer ??= new IntersectionObserver(
         (entries) => {
           const near = entries.flatMap((e) => (e.isIntersecting ? [keys.get(e.target)!] : []));
           if (near.length > 0) onNear(near);
         },
-        { root: scrollContainer(element), rootMargin: `${NEAR_PX}px 0px` },
+        { rootMargin: `${NEAR_PX}px 0px`, scrollMargin: `${NEAR_PX}px 0px` } as IntersectionObserverInit,
       );
       observer.observe(element);
       const current = observer;
