@@ -214,7 +214,6 @@ function sweepFrom(l: Layered, groupCount: number, start: Float64Array): { layer
   const byPlace = (_: number, p: number, size: number) => (p + 0.5) / size;
   const layers = l.layers.map((x) => [...x]);
   const place = (r: number) => layers[r]!.forEach((i, p) => (pos[i] = p));
-  const keyed = { ...l, layers };
   rankGroups((i) => key[i]!);
   layers.forEach((layer, r) => {
     layers[r] = sortLayer(layer, key, l.chain, groupRank);
@@ -268,7 +267,7 @@ function sweepFrom(l: Layered, groupCount: number, start: Float64Array): { layer
           key[i] = sum / near.length;
         }
       }
-      layers[r] = sortLayer(layer, key, keyed.chain, groupRank);
+      layers[r] = sortLayer(layer, key, l.chain, groupRank);
       place(r);
     }
     transpose();
